@@ -1,0 +1,50 @@
+#include "selection.h"
+
+#include "teststate.h"
+
+void PickFirstQuestion()
+{
+    CurrentQuestion = Random(QuestionCount) + 1;
+    AskedQuestions[1] = CurrentQuestion;
+}
+
+void PickNextQuestion()
+{
+    const int k = QuestionOrdinal;
+    if (QuestionCount > QuestionsPerTest) {
+        // The question just answered is always among the asked ones, so at
+        // least one draw follows; a larger block always has an unasked one.
+        int candidate = CurrentQuestion;
+        for (int slot = 1; slot <= QuestionsPerTest; ++slot) {
+            if (candidate == AskedQuestions[slot]) {
+                candidate = Random(QuestionCount) + 1;
+                slot = 0;
+            }
+        }
+        CurrentQuestion = candidate;
+        AskedQuestions[k] = candidate;
+    }
+    if (QuestionCount == QuestionsPerTest) {
+        AskedQuestions[k] = AskedQuestions[k - 1] == QuestionsPerTest ? 1 : AskedQuestions[k - 1] + 1;
+        CurrentQuestion = AskedQuestions[k];
+    }
+}
+
+QString gradeFor(int rightCount)
+{
+    switch (rightCount) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return QStringLiteral("Неудовлетворительно");
+    case 4:
+        return QStringLiteral("Удовлетворительно");
+    case 5:
+        return QStringLiteral("Хорошо");
+    case 6:
+        return QStringLiteral("Отлично");
+    default:
+        return {};
+    }
+}

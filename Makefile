@@ -1,0 +1,31 @@
+# make run: install what is missing, build, start the program.
+# make test: the same set-up, then build and run every test.
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test setup build build-sanitize bench clean
+
+run: build
+	./$(BUILD)/tamviron
+
+test: build build-sanitize
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -L sanitize
+	ctest --test-dir $(BUILD) --output-on-failure
+
+setup:
+	@tools/setup
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: setup
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAMVIRON_SANITIZE=ON
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
+bench: build
+	bench/run
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

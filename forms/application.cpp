@@ -1,0 +1,52 @@
+#include "application.h"
+
+#include <QApplication>
+
+namespace forms {
+
+void Application::Initialize()
+{
+    // Forms end the program only through Terminate or their main form.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void Application::setTitle(const QString &title)
+{
+    QGuiApplication::setApplicationDisplayName(title);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<TForm *>(widget)) {
+            form->applyTaskBarTitle();
+        }
+    }
+}
+
+QString Application::title()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void Application::setIcon(const QIcon &icon)
+{
+    QApplication::setWindowIcon(icon);
+}
+
+int Application::Run()
+{
+    if (s_mainForm) {
+        s_mainForm->Show();
+    }
+    return QApplication::exec();
+}
+
+void Application::Terminate()
+{
+    QCoreApplication::exit(0);
+}
+
+void Application::Finish()
+{
+    delete s_mainForm;
+    s_mainForm = nullptr;
+}
+
+} // namespace forms

@@ -1,0 +1,109 @@
+#include "controls.h"
+
+#include <QEvent>
+
+namespace forms {
+
+QStringList formFontFamilies()
+{
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+            QStringLiteral("Arial")};
+}
+
+QFont formFont(int pixelHeight, int style)
+{
+    QFont font;
+    font.setFamilies(formFontFamilies());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(style & Bold);
+    font.setUnderline(style & Underline);
+    return font;
+}
+
+void setTextColor(QWidget *widget, QRgb color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(color));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgb(color));
+    widget->setPalette(palette);
+}
+
+TLabel *makeLabel(QWidget *parent, const LabelDesign &design)
+{
+    auto *label = new TLabel(parent);
+    label->setObjectName(QLatin1String(design.name));
+    label->setAutoSize(false);
+    label->setGeometry(design.left, design.top, design.width, design.height);
+    label->setAlignment(Qt::Alignment(design.alignment) | Qt::AlignTop);
+    label->setFont(formFont(design.fontHeight, design.fontStyle));
+    setTextColor(label, design.color);
+    label->setWordWrap(design.wordWrap);
+    label->setCaption(QString::fromUtf16(design.caption));
+    label->setAutoSize(design.autoSize);
+    return label;
+}
+
+TLabel::TLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMargin(0);
+    setIndent(0);
+}
+
+void TLabel::setCaption(const QString &caption)
+{
+    setText(caption);
+    fitToCaption();
+}
+
+void TLabel::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    fitToCaption();
+}
+
+void TLabel::setWordWrapOn(bool on)
+{
+    setWordWrap(on);
+    fitToCaption();
+}
+
+void TLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitToCaption();
+    }
+}
+
+void TLabel::fitToCaption()
+{
+    if (!m_autoSize) {
+        return;
+    }
+    if (wordWrap()) {
+        // A wrapping label keeps its width and grows downwards.
+        resize(width(), heightForWidth(width()));
+    } else {
+        resize(sizeHint());
+    }
+}
+
+TButton::TButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+}
+
+TSpeedButton::TSpeedButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoDefault(false);
+}
+
+} // namespace forms

@@ -1,0 +1,112 @@
+#include "keyboard.h"
+
+#include "tform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace forms {
+
+namespace {
+
+bool isPressKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+} // namespace
+
+void DialogKeys::install()
+{
+    static DialogKeys *instance = nullptr;
+    if (!instance && qApp) {
+        instance = new DialogKeys(qApp);
+        qApp->installEventFilter(instance);
+    }
+}
+
+bool DialogKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        return false;
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget) {
+        return false;
+    }
+    auto *form = qobject_cast<TForm *>(widget->window());
+    if (!form) {
+        return false;
+    }
+    auto *key = static_cast<QKeyEvent *>(event);
+    return type == QEvent::KeyPress ? keyPress(form, key) : keyRelease(key);
+}
+
+bool DialogKeys::isRepeat(QKeyEvent *event) const
+{
+    if (event->isAutoRepeat() || m_down.contains(event->key())) {
+        return true;
+    }
+    const quint64 stamp = event->timestamp();
+    return stamp != 0 && m_releasedAt.value(event->key()) == stamp;
+}
+
+bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+
+    if (isPressKey(key)) {
+        const bool repeat = isRepeat(event);
+        m_down.insert(key);
+        if (repeat || (mods & ~Qt::ShiftModifier)) {
+            return true;
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(form->focusWidget())) {
+            if (button->isEnabled() && button->isVisible()) {
+                button->click();
+            }
+        }
+        return true;
+    }
+
+    if (mods & ~Qt::ShiftModifier) {
+        return false; // Alt+Tab, Ctrl+arrows and the like are not ours
+    }
+    switch (key) {
+    case Qt::Key_Tab:
+        form->focusControl(mods & Qt::ShiftModifier ? TForm::Previous : TForm::Next);
+        return true;
+    case Qt::Key_Backtab:
+        form->focusControl(TForm::Previous);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        form->focusControl(TForm::Next);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        form->focusControl(TForm::Previous);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DialogKeys::keyRelease(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (!isPressKey(key)) {
+        return false;
+    }
+    if (!event->isAutoRepeat()) {
+        m_down.remove(key);
+    }
+    m_releasedAt.insert(key, event->timestamp());
+    // The press already did the work; a button must not click again on release.
+    return true;
+}
+
+} // namespace forms

@@ -1,0 +1,157 @@
+#include "tform.h"
+
+#include "application.h"
+#include "keyboard.h"
+#include "nativewindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace forms {
+
+namespace {
+
+Qt::WindowFlags flagsFor(bool owned, TForm::FormStyle style)
+{
+    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
+    if (style == TForm::StayOnTop) {
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    return flags;
+}
+
+} // namespace
+
+TForm::TForm(TForm *owner, FormStyle style)
+    : QWidget(owner, flagsFor(owner != nullptr, style))
+    , m_owned(owner != nullptr)
+{
+    DialogKeys::install();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    fitWorkArea();
+    followScreens();
+}
+
+void TForm::setColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void TForm::followScreens()
+{
+    // The work area changes when the task bar moves or the screen is
+    // reconfigured; a hidden form follows too, so it shows at the right size.
+    const auto watch = [this](QScreen *screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &TForm::fitWorkArea);
+        connect(screen, &QScreen::geometryChanged, this, &TForm::fitWorkArea);
+    };
+    for (QScreen *screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        fitWorkArea();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm::fitWorkArea,
+            Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &TForm::fitWorkArea);
+}
+
+void TForm::fitWorkArea()
+{
+    QScreen *current = screen();
+    if (!current) {
+        current = QGuiApplication::primaryScreen();
+    }
+    if (current && geometry() != current->availableGeometry()) {
+        setGeometry(current->availableGeometry());
+    }
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && isHidden()) {
+        fitWorkArea();
+        FormShow();
+        create();
+        applyTaskBarTitle();
+        if (m_owned) {
+            // Set on every show: the window manager drops it when the window hides.
+            nativewindow::skipTaskBar(windowHandle());
+        }
+        QWidget::setVisible(true);
+        raise();
+        activateWindow();
+        return;
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::applyTaskBarTitle()
+{
+    if (QWindow *window = windowHandle()) {
+        window->setTitle(Application::title());
+    }
+}
+
+QList<QWidget *> TForm::tabControls() const
+{
+    QList<QWidget *> controls;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->window() == this && w->isEnabled() && w->isVisibleTo(this)
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            controls.append(w);
+        }
+    }
+    return controls;
+}
+
+void TForm::focusControl(Direction direction)
+{
+    const QList<QWidget *> controls = tabControls();
+    if (controls.isEmpty()) {
+        return;
+    }
+    const qsizetype at = controls.indexOf(focusWidget());
+    qsizetype next = 0;
+    if (at < 0) {
+        next = direction == Next ? 0 : controls.size() - 1;
+    } else if (direction == Next) {
+        next = (at + 1) % controls.size();
+    } else {
+        next = (at + controls.size() - 1) % controls.size();
+    }
+    controls.at(next)->setFocus(direction == Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void TForm::focusFirstIfNone()
+{
+    const QList<QWidget *> controls = tabControls();
+    if (!controls.isEmpty() && !controls.contains(focusWidget())) {
+        controls.first()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+bool TForm::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        focusFirstIfNone();
+    }
+    return handled;
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (Application::mainForm() == this) {
+        Application::Terminate();
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,51 @@
+// The base of the program's windows: frameless, filling the screen's work
+// area, with a show hook that runs before the window appears.
+#pragma once
+
+#include <QWidget>
+
+namespace forms {
+
+class TForm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum FormStyle { Normal, StayOnTop };
+    enum Direction { Next, Previous };
+
+    // A form with an owner is a secondary window of the application: it stays
+    // above its owner, is minimised with it and has no task bar entry of its own.
+    explicit TForm(TForm *owner = nullptr, FormStyle style = Normal);
+
+    void Show() { show(); }
+    bool Close() { return close(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    QString caption() const { return windowTitle(); }
+    void setColor(const QColor &color);
+
+    // Focusable controls (enabled, not hidden, taking Tab focus) in tab order.
+    QList<QWidget *> tabControls() const;
+    void focusControl(Direction direction);
+
+    void setVisible(bool visible) override;
+
+    // Puts the application's title on the native window for the task bar.
+    void applyTaskBarTitle();
+
+protected:
+    // Runs on every change from hidden to shown, inside Show(), before the
+    // window is on screen; not when the window is already visible.
+    virtual void FormShow() {}
+
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fitWorkArea();
+    void followScreens();
+    void focusFirstIfNone();
+
+    bool m_owned = false;
+};
+
+} // namespace forms
