@@ -85,11 +85,20 @@ void TForm::setVisible(bool visible)
             nativewindow::skipTaskBar(windowHandle());
         }
         QWidget::setVisible(true);
-        raise();
         activateWindow();
         return;
     }
     QWidget::setVisible(visible);
+}
+
+void TForm::Show()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
 }
 
 void TForm::applyTaskBarTitle()

@@ -17,7 +17,8 @@ public:
     // above its owner, is minimised with it and has no task bar entry of its own.
     explicit TForm(TForm *owner = nullptr, FormStyle style = Normal);
 
-    void Show() { show(); }
+    // Makes the form visible and brings it to the front.
+    void Show();
     bool Close() { return close(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     QString caption() const { return windowTitle(); }

@@ -1,27 +1,8 @@
 // Тамвирон: a quiz on the laboratory works of the course in occupational
 // safety and ecology.
-#include "Labi/tform2.h"
-#include "LRN1/tform3.h"
-#include "forms/application.h"
-
-#include <QApplication>
-
-#include "flask.xpm"
-
-TForm2 *Form2 = nullptr;
+#include "startup.h"
 
 int main(int argc, char *argv[])
 {
-    // The program takes no arguments: Qt sees only the program's name.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication app(qtArgc, argv);
-
-    forms::Application::Initialize();
-    forms::Application::setTitle(QStringLiteral("Тамвирон. Версия 2 NEW!"));
-    forms::Application::setIcon(QIcon(QPixmap(flask_xpm)));
-    forms::Application::CreateForm(Form2);
-    forms::Application::CreateForm(Form3);
-    forms::Application::Run();
-    forms::Application::Finish();
-    return 0;
+    return runTamviron(argc, argv);
 }

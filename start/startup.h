@@ -1,0 +1,12 @@
+// The program's start-up, callable from the main routine and from test probes.
+#pragma once
+
+#include <functional>
+
+class TForm2;
+extern TForm2 *Form2;
+
+// Sets the application up, creates the two windows (the selection window
+// first, so it is the main window), runs the event loop and returns 0.
+// afterCreate, when given, runs once the windows exist (for test probes).
+int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate = {});

@@ -1,0 +1,326 @@
+// The question bank: loading a block into the test window, the rows that
+// shape behaviour, the relations between blocks, and the review export.
+#include "support.h"
+
+#include "bank/bank.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+using bank::toQString;
+
+class TestBank : public QObject
+{
+    Q_OBJECT
+
+private:
+    static const bank::BankQuestion &question(int lab, int number)
+    {
+        return bank::findLabBlock(lab)->questions[static_cast<std::size_t>(number - 1)];
+    }
+    static QString text(int lab, int number) { return toQString(question(lab, number).text); }
+    static QString field(int lab, int number, int f)
+    {
+        return toQString(question(lab, number).answers.field[static_cast<std::size_t>(f)]);
+    }
+
+private slots:
+    void initTestCase() { support::createWindows(); }
+
+    void loadSetsTitleCountAndSlots_data()
+    {
+        QTest::addColumn<int>("lab");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("work 1: the bank's own spelling")
+            << 1 << 12 << QStringLiteral("Исследование электробезопастности... ЛР N01");
+        QTest::newRow("work 9") << 9 << 6
+                                << QStringLiteral("Определение концентрации пыли в воздухе рабочей зоны. ЛР N09");
+        QTest::newRow("work 18, the largest") << 18 << 22
+                                             << QStringLiteral("Определение метеорологических параметров атмосферы. ЛР N18");
+        QTest::newRow("work 30") << 30 << 9 << QStringLiteral("Определение шума транспортного потока. ЛР N30");
+    }
+
+    void loadSetsTitleCountAndSlots()
+    {
+        QFETCH(int, lab);
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        Form3->LoadLabBlock(lab);
+        QCOMPARE(QuestionCount, count);
+        QCOMPARE(Form3->Label1->caption(), title);
+        for (int i = 1; i <= count; ++i) {
+            QCOMPARE(Questions[i].text, text(lab, i));
+            for (int f = 0; f < 4; ++f) {
+                QCOMPARE(Answers[i].field[f], field(lab, i, f));
+            }
+            QCOMPARE(Answers[i].field[4], QStringLiteral(" "));
+        }
+    }
+
+    void smallerBlockLeavesHigherSlots()
+    {
+        Form3->LoadLabBlock(18);
+        Form3->LoadLabBlock(23);
+        QCOMPARE(QuestionCount, 6);
+        QCOMPARE(Questions[6].text, text(23, 6));
+        for (int i = 7; i <= 22; ++i) {
+            QCOMPARE(Questions[i].text, text(18, i));
+            QCOMPARE(Answers[i].field[0], field(18, i, 0));
+        }
+    }
+
+    void unknownNumberChangesNothing_data()
+    {
+        QTest::addColumn<int>("lab");
+        for (int lab : {0, 3, 5, 6, 8, 13, 14, 24, 29, 31, -1}) {
+            QTest::addRow("%d", lab) << lab;
+        }
+    }
+
+    void unknownNumberChangesNothing()
+    {
+        QFETCH(int, lab);
+        Form3->LoadLabBlock(16);
+        const auto questions = Questions;
+        const auto answers = Answers;
+        const QString title = Form3->Label1->caption();
+        Form3->LoadLabBlock(lab);
+        QCOMPARE(QuestionCount, 11);
+        QCOMPARE(Form3->Label1->caption(), title);
+        for (int i = 1; i <= BankSlots; ++i) {
+            QCOMPARE(Questions[i].text, questions[i].text);
+            QCOMPARE(Answers[i].field, answers[i].field);
+        }
+    }
+
+    void lookupIsByEqualityOnly()
+    {
+        for (int lab = -5; lab <= 40; ++lab) {
+            const bool known = std::find(bank::LabNumbers.begin(), bank::LabNumbers.end(), lab)
+                != bank::LabNumbers.end();
+            const bank::LabBlock *block = bank::findLabBlock(lab);
+            QCOMPARE(block != nullptr, known);
+            if (block) {
+                QCOMPARE(block->labNumber, lab);
+            }
+        }
+    }
+
+    void quotedRows_data()
+    {
+        QTest::addColumn<int>("lab");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("fields"); // an empty entry: not quoted
+        QTest::newRow("work 1, question 1")
+            << 1 << 1 << QStringLiteral("Какую нейтраль называют изолированной?")
+            << QStringList{QStringLiteral("не заземленную, или заземленную через большое сопротивление"),
+                           QStringLiteral("соединенную с заземляющим устройством"),
+                           QStringLiteral("не заземленную, или заземленную через малое сопротивление"),
+                           QStringLiteral("общую точку соединения фазного и нулевого проводов")};
+        const QString classes = u"H"_qs + QStringLiteral("а какие классы подразделяются вредные вещества?");
+        const QString classesRight = QStringLiteral("чрезвычайно опасные, высокоопасные, умеренно опасные, малоопасные");
+        QTest::newRow("work 9, slot 2, Latin H") << 9 << 2 << classes << QStringList{classesRight, {}, {}, {}};
+        QTest::newRow("work 9, slot 6, Latin H") << 9 << 6 << classes << QStringList{classesRight, {}, {}, {}};
+        const QString same = QStringLiteral("мощность лампы, напряжение ее питания, наименьший размер объекта различения");
+        QTest::newRow("work 16, question 10")
+            << 16 << 10
+            << QStringLiteral("Какая совокупность параметров зрительной работы используется при нормировании освещенности на рабочем месте?")
+            << QStringList{QStringLiteral("наименьший размер объекта различения, характеристика фона и контраст объекта различения с фоном"),
+                           {}, same, same};
+        const QStringList units{QStringLiteral("дБА"), QStringLiteral("дБ"), QStringLiteral("Па"), QStringLiteral("%")};
+        QTest::newRow("work 30, question 1") << 30 << 1 << QStringLiteral("В каких единицах измеряется уровень звука (УЗ)?") << units;
+        QTest::newRow("work 30, question 2") << 30 << 2 << QStringLiteral("В каких единицах измеряется эквивалентный уровень звука?") << units;
+    }
+
+    void quotedRows()
+    {
+        QFETCH(int, lab);
+        QFETCH(int, number);
+        QFETCH(QString, question);
+        QFETCH(QStringList, fields);
+        QCOMPARE(text(lab, number), question);
+        for (int f = 0; f < 4; ++f) {
+            if (!fields[f].isEmpty()) {
+                QCOMPARE(field(lab, number, f), fields[f]);
+            }
+        }
+    }
+
+    void latinLetterIsLatin()
+    {
+        QCOMPARE(text(9, 2).at(0).unicode(), char16_t(0x48));
+        QCOMPARE(text(9, 2).at(1).unicode(), char16_t(0x430));
+    }
+
+    void work22IsWork7LessOneLetter()
+    {
+        const bank::LabBlock *seven = bank::findLabBlock(7);
+        const bank::LabBlock *twentyTwo = bank::findLabBlock(22);
+        QCOMPARE(twentyTwo->questionCount(), seven->questionCount());
+        int differences = 0;
+        for (int i = 1; i <= seven->questionCount(); ++i) {
+            QCOMPARE(text(22, i), text(7, i));
+            for (int f = 0; f < 4; ++f) {
+                const QString original = field(7, i, f);
+                const QString copy = field(22, i, f);
+                if (copy != original) {
+                    ++differences;
+                    QCOMPARE(i, 3);
+                    QVERIFY2(f > 0, "only a wrong answer may differ");
+                    QCOMPARE(copy, original.chopped(1));
+                    QVERIFY(original.back().isLetter());
+                }
+            }
+        }
+        QCOMPARE(differences, 1);
+    }
+
+    void work23SharesWork9FirstFive()
+    {
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(text(23, i), text(9, i));
+            for (int f = 0; f < 4; ++f) {
+                QCOMPARE(field(23, i, f), field(9, i, f));
+            }
+        }
+        for (int i = 1; i <= 6; ++i) {
+            QVERIFY(text(23, 6) != text(9, i));
+        }
+        for (int f = 0; f < 4; ++f) {
+            QCOMPARE(field(9, 6, f), field(9, 2, f));
+        }
+        QCOMPARE(text(9, 6), text(9, 2));
+    }
+
+    void work2Question5IsWork21Question3Reordered()
+    {
+        QCOMPARE(text(21, 3), text(2, 5));
+        QCOMPARE(field(21, 3, 0), field(2, 5, 0));
+        QStringList wrong2{field(2, 5, 1), field(2, 5, 2), field(2, 5, 3)};
+        QStringList wrong21{field(21, 3, 1), field(21, 3, 2), field(21, 3, 3)};
+        QVERIFY(wrong2 != wrong21);
+        wrong2.sort();
+        wrong21.sort();
+        QCOMPARE(wrong21, wrong2);
+    }
+
+    void work16Question11IsWork7Question11LowerCase()
+    {
+        QCOMPARE(text(16, 11), text(7, 11));
+        bool anyCapital = false;
+        for (int f = 0; f < 4; ++f) {
+            QCOMPARE(field(16, 11, f), field(7, 11, f).toLower());
+            anyCapital = anyCapital || field(7, 11, f) != field(7, 11, f).toLower();
+        }
+        QVERIFY(anyCapital);
+    }
+
+    void works19And20ShareTwoTexts()
+    {
+        QCOMPARE(text(20, 11), text(19, 5));
+        QCOMPARE(text(20, 5), text(19, 11));
+    }
+
+    void work30QuestionsShareOneRecord()
+    {
+        QVERIFY(text(30, 1) != text(30, 2));
+        QCOMPARE(question(30, 1).answers.field, question(30, 2).answers.field);
+    }
+
+    // Apart from the repeats above, no question text stands twice.
+    void noOtherRepeatedText()
+    {
+        QSet<QString> allowed{u"7/11 16/11"_qs, u"9/2 9/6"_qs, u"2/5 21/3"_qs, u"19/5 20/11"_qs,
+                              u"19/11 20/5"_qs, u"16/11 22/11"_qs};
+        for (int i = 1; i <= 11; ++i) {
+            allowed.insert(QStringLiteral("7/%1 22/%1").arg(i));
+        }
+        for (int i = 1; i <= 5; ++i) {
+            allowed.insert(QStringLiteral("9/%1 23/%1").arg(i));
+        }
+        allowed.insert(u"9/2 23/2"_qs);
+        QHash<QString, QString> firstSeen;
+        for (const bank::LabBlock *block : bank::LabBlocks) {
+            for (int i = 1; i <= block->questionCount(); ++i) {
+                const QString where = QStringLiteral("%1/%2").arg(block->labNumber).arg(i);
+                const QString t = text(block->labNumber, i);
+                if (firstSeen.contains(t)) {
+                    const QString pair = firstSeen.value(t) + u' ' + where;
+                    QVERIFY2(allowed.contains(pair), qPrintable(pair + u": "_qs + t));
+                } else {
+                    firstSeen.insert(t, where);
+                }
+            }
+        }
+    }
+
+    // The bank's titles are the button titles with one blank before the tag;
+    // work 1 alone is spelt differently.
+    void titlesAgreeWithButtons()
+    {
+        for (const TForm2::LabButton &row : TForm2::LabButtons) {
+            QString caption = TForm2::labCaption(row);
+            caption.replace(QRegularExpression(u" {2,}ЛР"_qs), u" ЛР"_qs);
+            const QString title = toQString(bank::findLabBlock(row.labNumber)->title);
+            if (row.labNumber == 1) {
+                QCOMPARE(title, caption.replace(u"электробезопасности"_qs, u"электробезопастности"_qs));
+            } else {
+                QCOMPARE(title, caption);
+            }
+        }
+    }
+
+    void exportParsesBackToTheBank()
+    {
+        QProcess exporter;
+        exporter.start(QStringLiteral(BANK_EXPORT_PATH), {});
+        QVERIFY(exporter.waitForFinished(30000));
+        QCOMPARE(exporter.exitCode(), 0);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(exporter.readAllStandardOutput(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().keys(), QStringList{u"blocks"_qs});
+        const QJsonArray blocks = doc.object().value(u"blocks").toArray();
+        QCOMPARE(blocks.size(), 18);
+        int total = 0;
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            const QJsonObject block = blocks[b].toObject();
+            const bank::LabBlock *source = bank::LabBlocks[static_cast<std::size_t>(b)];
+            QCOMPARE(block.keys(), (QStringList{u"lab"_qs, u"questions"_qs, u"title"_qs}));
+            QCOMPARE(block.value(u"lab").toInt(), source->labNumber);
+            QCOMPARE(block.value(u"title").toString(), toQString(source->title));
+            const QJsonArray questions = block.value(u"questions").toArray();
+            QCOMPARE(questions.size(), source->questionCount());
+            for (qsizetype q = 0; q < questions.size(); ++q) {
+                const QJsonObject item = questions[q].toObject();
+                QCOMPARE(item.keys(), (QStringList{u"answers"_qs, u"text"_qs}));
+                QCOMPARE(item.value(u"text").toString(), text(source->labNumber, int(q) + 1));
+                const QJsonArray answers = item.value(u"answers").toArray();
+                QCOMPARE(answers.size(), 4);
+                for (int f = 0; f < 4; ++f) {
+                    QCOMPARE(answers[f].toString(), field(source->labNumber, int(q) + 1, f));
+                }
+                ++total;
+            }
+        }
+        QCOMPARE(total, 194);
+    }
+
+    void exportKeepsKeyOrder()
+    {
+        QProcess exporter;
+        exporter.start(QStringLiteral(BANK_EXPORT_PATH), {});
+        QVERIFY(exporter.waitForFinished(30000));
+        const QByteArray out = exporter.readAllStandardOutput();
+        QVERIFY(out.startsWith("{\"blocks\":[{\"lab\":1,\"title\":\"Исследование электробезопастности... ЛР N01\",\"questions\":[{\"text\":\"Какую нейтраль называют изолированной?\",\"answers\":[\"не заземленную"));
+    }
+};
+
+QTEST_MAIN(TestBank)
+#include "tst_bank.moc"
