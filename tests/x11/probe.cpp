@@ -1,0 +1,56 @@
+// The program with a window onto its state, for the real-window tests:
+// prints one line to standard output whenever what it shows changes.
+#include "Labi/tform2.h"
+#include "LRN1/tform3.h"
+#include "start/startup.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString stateLine()
+{
+    QString rightOn = u"-"_qs;
+    const forms::TButton *buttons[] = {Form3->Button1, Form3->Button2, Form3->Button3, Form3->Button4};
+    for (const forms::TButton *button : buttons) {
+        if (QuestionOrdinal >= 1 && button->caption() == Answers[CurrentQuestion].field[0]) {
+            rightOn = button->objectName();
+            break;
+        }
+    }
+    QWidget *focus = QApplication::focusWidget();
+    return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
+                          "exit=%8 focus=%9 righton=%10 question=%11")
+        .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
+        .arg(LabNumber)
+        .arg(QuestionOrdinal)
+        .arg(Form3->Label6->caption(), Form3->Label7->caption(), Form3->Label11->caption(),
+             Form3->Label10->caption().isEmpty() ? u"-"_qs : Form3->Label10->caption(),
+             Form3->Button5->isVisible() ? u"Button5"_qs : u"SpeedButton1"_qs,
+             focus ? focus->window()->objectName() + u'.' + focus->objectName() : u"-"_qs)
+        .arg(rightOn)
+        .arg(CurrentQuestion);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return runTamviron(argc, argv, [] {
+        auto *poll = new QTimer(Form2);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [] {
+            static QString last;
+            const QString line = stateLine();
+            if (line != last) {
+                last = line;
+                std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+                std::fflush(stdout);
+            }
+        });
+        poll->start();
+    });
+}

@@ -1,0 +1,91 @@
+# A whole test with the keyboard alone, in a real window: arrows and Enter
+# to choose a work and to answer, Tab to the exit at the sixth question, and
+# a held key that must press only once.
+source "$(dirname "$0")/lib.sh"
+start_display
+start_program "$PROBE"
+
+check "the first lab button has the focus" wait_state "focus=Form2.Button1 "
+
+# Work 9 is the fifth button: Down four times, then Enter.
+key Down Down Down Down
+check "Down moves along the lab buttons" wait_state "focus=Form2.Button5 "
+key Return
+check "Enter chooses work 9" wait_state "form3=shown lab=9 ordinal=1 "
+check "the first answer has the focus" wait_state "focus=Form3.Button1 "
+
+button_number() { echo "${1##*Button}"; }
+
+# Moves the focus to answer button $1 with Down, in a chain of $2 controls.
+focus_answer() {
+    local from to presses
+    from=$(button_number "$(field focus)")
+    to=$1
+    presses=$(( (to - from + $2) % $2 ))
+    for ((i = 0; i < presses; i++)); do
+        key Down
+    done
+    wait_state "focus=Form3.Button$to "
+}
+
+pattern=RWRRWR
+right=0
+wrong=0
+for k in 1 2 3 4 5 6; do
+    ordinal=$(field ordinal)
+    target=$(button_number "$(field righton)")
+    if [ "${pattern:k-1:1}" = W ]; then
+        target=$((target % 4 + 1))
+        wrong=$((wrong + 1))
+    else
+        right=$((right + 1))
+    fi
+    chain=4
+    [ "$k" -eq 6 ] && chain=5
+    if [ "$k" -eq 3 ]; then
+        focus_answer 4 4
+        key Down
+        check "before the sixth question Down wraps from Button4 to Button1" wait_state "focus=Form3.Button1 "
+    fi
+    if [ "$k" -eq 6 ]; then
+        check "the keyboard exit appears with the sixth question" wait_state "exit=Button5 "
+        focus_answer 4 5
+        key Tab
+        check "Tab from Button4 reaches the exit at the sixth question" wait_state "focus=Form3.Button5 "
+        key Down
+        check "and Down wraps from the exit to Button1" wait_state "focus=Form3.Button1 "
+    fi
+    focus_answer "$target" "$chain"
+    key Return
+    check "answer $k counted" wait_state "ordinal=$((ordinal + 1)) right=$right wrong=$wrong "
+done
+check "the grade for four right" wait_state "grade=Удовлетворительно "
+
+for i in 1 2 3 4 5; do
+    state_has "focus=Form3.Button5 " && break
+    key Tab
+done
+check "Tab reaches the exit after the grade" wait_state "focus=Form3.Button5 "
+key Return
+check "Enter on the exit returns to the selection window" wait_state "form3=hidden "
+check "with the focus on the lab button that was pressed" wait_state "focus=Form2.Button5 "
+
+# A held Enter: the lab opens once, and no answer is given by the repeats.
+xdotool keydown Return
+sleep 1.5
+xdotool keyup Return
+sleep 0.3
+check "a held Enter opens the test" state_has "form3=shown lab=9 ordinal=1 right=0 wrong=0 "
+wait_state "focus=Form3.Button1 "
+xdotool keydown Return
+sleep 1.5
+xdotool keyup Return
+sleep 0.3
+check "a held Enter answers one question only" state_has "ordinal=2 "
+xdotool keydown space
+sleep 1.5
+xdotool keyup space
+sleep 0.3
+check "a held Space answers one question only" state_has "ordinal=3 "
+
+finish
