@@ -25,7 +25,8 @@ void PickNextQuestion()
         AskedQuestions[k] = candidate;
     }
     if (QuestionCount == QuestionsPerTest) {
-        AskedQuestions[k] = AskedQuestions[k - 1] == QuestionsPerTest ? 1 : AskedQuestions[k - 1] + 1;
+        AskedQuestions[k]
+            = AskedQuestions[k - 1] == QuestionsPerTest ? 1 : AskedQuestions[k - 1] + 1;
         CurrentQuestion = AskedQuestions[k];
     }
 }

@@ -10,7 +10,7 @@ int QuestionCount = 0;
 int QuestionOrdinal = 0;
 int CurrentQuestion = 0;
 int AnswerShift = 0;
-std::array<int, QuestionsPerTest + 1> AskedQuestions{};
+std::array<int, QuestionsPerTest + 1> AskedQuestions {};
 int RightCount = 0;
 int WrongCount = 0;
 int SecondsElapsed = 0;
@@ -32,8 +32,7 @@ std::function<std::uint64_t()> &seedSource()
 
 std::uint64_t clockSeed()
 {
-    return static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 } // namespace
@@ -41,7 +40,8 @@ std::uint64_t clockSeed()
 void Randomize()
 {
     const std::uint64_t seed = seedSource() ? seedSource()() : clockSeed();
-    std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+    std::seed_seq sequence {static_cast<std::uint32_t>(seed),
+                            static_cast<std::uint32_t>(seed >> 32)};
     generator().seed(sequence);
 }
 

@@ -61,7 +61,7 @@ constexpr AnswerButtonRow AnswerButtons[] = {
 constexpr int AnswerLeft = 8;
 constexpr int AnswerWidth = 785;
 constexpr int AnswerHeight = 33;
-constexpr QRect ExitGeometry{528, 512, 265, 33};
+constexpr QRect ExitGeometry {528, 512, 265, 33};
 constexpr auto ExitCaption = u"Выход из лабораторной работы";
 
 QString decimal(int value)
@@ -71,8 +71,7 @@ QString decimal(int value)
 
 } // namespace
 
-TForm3::TForm3(forms::TForm *owner)
-    : forms::TForm(owner, forms::TForm::StayOnTop)
+TForm3::TForm3(forms::TForm *owner) : forms::TForm(owner, forms::TForm::StayOnTop)
 {
     setObjectName(QStringLiteral("Form3"));
     setCaption(QStringLiteral("Исследование электробезопасности...") + QString(30, u' ')
@@ -95,19 +94,19 @@ TForm3::TForm3(forms::TForm *owner)
         connect(button, &QPushButton::clicked, this, row.onClick);
     }
 
+    // The two exits share one place and caption; only one is ever shown.
+    const auto makeExit
+        = [this](forms::CaptionButton *button, const char *name, void (TForm3::*onClick)()) {
+              button->setObjectName(QLatin1String(name));
+              button->setGeometry(ExitGeometry);
+              button->setFont(forms::formFont(13, Bold));
+              button->setCaption(QString::fromUtf16(ExitCaption));
+              connect(button, &QPushButton::clicked, this, onClick);
+          };
     SpeedButton1 = new forms::TSpeedButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(ExitGeometry);
-    SpeedButton1->setFont(forms::formFont(13, Bold));
-    SpeedButton1->setCaption(QString::fromUtf16(ExitCaption));
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm3::SpeedButton1Click);
-
+    makeExit(SpeedButton1, "SpeedButton1", &TForm3::SpeedButton1Click);
     Button5 = new forms::TButton(this);
-    Button5->setObjectName(QStringLiteral("Button5"));
-    Button5->setGeometry(ExitGeometry);
-    Button5->setFont(forms::formFont(13, Bold));
-    Button5->setCaption(QString::fromUtf16(ExitCaption));
-    connect(Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
+    makeExit(Button5, "Button5", &TForm3::Button5Click);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
@@ -163,7 +162,8 @@ void TForm3::LoadLabBlock(int labNumber)
         const bank::BankQuestion &source = block->questions[static_cast<std::size_t>(i - 1)];
         Questions[i].text = bank::toQString(source.text);
         for (int f = 0; f < 4; ++f) {
-            Answers[i].field[f] = bank::toQString(source.answers.field[static_cast<std::size_t>(f)]);
+            Answers[i].field[f]
+                = bank::toQString(source.answers.field[static_cast<std::size_t>(f)]);
         }
         Answers[i].field[4] = QStringLiteral(" ");
     }

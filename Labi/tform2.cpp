@@ -35,10 +35,19 @@ constexpr int LabButtonWidth = 785;
 constexpr int LabButtonHeight = 25;
 
 // The blanks lead the centred text, shifting the words right of the middle.
-constexpr forms::LabelDesign Heading{
-    "Label1", 8, 16, 788, 33,
+constexpr forms::LabelDesign Heading {
+    "Label1",
+    8,
+    16,
+    788,
+    33,
     u"                       Лабораторные работы по БЖД и Экологии",
-    19, forms::Regular, forms::colors::Maroon, Qt::AlignHCenter, false, false};
+    19,
+    forms::Regular,
+    forms::colors::Maroon,
+    Qt::AlignHCenter,
+    false,
+    false};
 
 } // namespace
 
@@ -48,8 +57,7 @@ QString TForm2::labCaption(const LabButton &row)
         + QStringLiteral("%1").arg(row.labNumber, 2, 10, QLatin1Char('0'));
 }
 
-TForm2::TForm2(forms::TForm *owner)
-    : forms::TForm(owner)
+TForm2::TForm2(forms::TForm *owner) : forms::TForm(owner)
 {
     setObjectName(QStringLiteral("Form2"));
     setCaption(QStringLiteral("Выбор номера лабораторной работы."));

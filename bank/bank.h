@@ -31,8 +31,8 @@ inline constexpr std::array<const LabBlock *, 18> LabBlocks = {
 };
 
 // The works of the course, as the selection window offers them.
-inline constexpr std::array<int, 18> LabNumbers = {1,  2,  4,  7,  9,  10, 11, 12, 15,
-                                                   16, 17, 18, 19, 20, 21, 22, 23, 30};
+inline constexpr std::array<int, 18> LabNumbers
+    = {1, 2, 4, 7, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 30};
 
 inline constexpr int TotalQuestions = 194;
 
@@ -67,16 +67,14 @@ constexpr int firstMisnumberedBlock()
     return -1;
 }
 
-template<int Counted>
-struct BankTotalCheck
+template<int Counted> struct BankTotalCheck
 {
     static_assert(Counted == TotalQuestions, "the bank must hold 194 questions: see Counted above");
     static constexpr bool passed = true;
 };
 static_assert(BankTotalCheck<countQuestions()>::passed);
 
-template<int Position>
-struct BankNumbersCheck
+template<int Position> struct BankNumbersCheck
 {
     static_assert(Position < 0, "the block at Position above has the wrong work number");
     static constexpr bool passed = true;

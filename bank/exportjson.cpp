@@ -20,7 +20,8 @@ void appendString(QByteArray &out, Text text)
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                out += QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+                out += QByteArray("\\u00")
+                    + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
             } else {
                 out += c;
             }

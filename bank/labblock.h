@@ -100,6 +100,7 @@ constexpr std::int32_t decodeAt(Text s, std::size_t &pos)
 }
 
 // The upper half of Windows-1251, 0x80 to 0xFF (0x98 is unassigned).
+// clang-format off
 inline constexpr std::array<char16_t, 128> Cp1251High = {
     u'Ђ', u'Ѓ', u'‚', u'ѓ', u'„', u'…', u'†', u'‡', u'€', u'‰', u'Љ', u'‹', u'Њ', u'Ќ', u'Ћ', u'Џ',
     u'ђ', u'‘', u'’', u'“', u'”', u'•', u'–', u'—', 0,    u'™', u'љ', u'›', u'њ', u'ќ', u'ћ', u'џ',
@@ -110,6 +111,7 @@ inline constexpr std::array<char16_t, 128> Cp1251High = {
     u'а', u'б', u'в', u'г', u'д', u'е', u'ж', u'з', u'и', u'й', u'к', u'л', u'м', u'н', u'о', u'п',
     u'р', u'с', u'т', u'у', u'ф', u'х', u'ц', u'ч', u'ш', u'щ', u'ъ', u'ы', u'ь', u'э', u'ю', u'я',
 };
+// clang-format on
 
 constexpr bool inWindows1251(std::int32_t cp)
 {
@@ -166,7 +168,8 @@ constexpr bool titleWellFormed(const LabBlock &block)
     }
     const Text end = title.substr(title.size() - tail.size() - 2);
     return end.substr(0, tail.size()) == tail && end[tail.size()] == digits[0]
-        && end[tail.size() + 1] == digits[1] && title.front() != ' ' && scan(title).fault == Rule::none;
+        && end[tail.size() + 1] == digits[1] && title.front() != ' '
+        && scan(title).fault == Rule::none;
 }
 
 } // namespace detail
@@ -191,7 +194,8 @@ struct Finding
 constexpr Finding firstFault(const LabBlock &block)
 {
     const int work = block.labNumber;
-    if (block.questionCount() < QuestionsPerBlockMin || block.questionCount() > QuestionsPerBlockMax) {
+    if (block.questionCount() < QuestionsPerBlockMin
+        || block.questionCount() > QuestionsPerBlockMax) {
         return {work, 0, Rule::questionCountOutOfRange};
     }
     if (!detail::titleWellFormed(block)) {
@@ -233,8 +237,7 @@ constexpr Finding firstFault(const LabBlock &block)
     return {};
 }
 
-template<int Work, int Question, Rule Broken>
-struct BankCheck
+template<int Work, int Question, Rule Broken> struct BankCheck
 {
     static_assert(Broken == Rule::none,
                   "the bank breaks a rule: the instantiation of BankCheck above names "

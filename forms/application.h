@@ -20,8 +20,7 @@ public:
 
     // Builds a form; the first one made becomes the main window, and every
     // later one is owned by it.
-    template<typename Form>
-    static void CreateForm(Form *&variable)
+    template<typename Form> static void CreateForm(Form *&variable)
     {
         variable = new Form(s_mainForm);
         if (!s_mainForm) {

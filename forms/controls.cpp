@@ -44,8 +44,7 @@ TLabel *makeLabel(QWidget *parent, const LabelDesign &design)
     return label;
 }
 
-TLabel::TLabel(QWidget *parent)
-    : QLabel(parent)
+TLabel::TLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -92,17 +91,10 @@ void TLabel::fitToCaption()
     }
 }
 
-TButton::TButton(QWidget *parent)
-    : QPushButton(parent)
+CaptionButton::CaptionButton(QWidget *parent, Qt::FocusPolicy focus) : QPushButton(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoDefault(false);
-}
-
-TSpeedButton::TSpeedButton(QWidget *parent)
-    : QPushButton(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(focus);
+    // Enter is the dialog keys' job, not a default button's.
     setAutoDefault(false);
 }
 

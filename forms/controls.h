@@ -71,26 +71,31 @@ private:
     bool m_autoSize = true;
 };
 
-// A push button: takes the focus, reachable by the keyboard.
-class TButton : public QPushButton
+// What the two kinds of button share: a caption.
+class CaptionButton : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit TButton(QWidget *parent);
+    explicit CaptionButton(QWidget *parent, Qt::FocusPolicy focus);
 
     void setCaption(const QString &caption) { setText(caption); }
     QString caption() const { return text(); }
 };
 
-// A speed button: works with the mouse only and never takes the focus.
-class TSpeedButton : public QPushButton
+// A push button: takes the focus, reachable by the keyboard.
+class TButton : public CaptionButton
 {
     Q_OBJECT
 public:
-    explicit TSpeedButton(QWidget *parent);
+    explicit TButton(QWidget *parent) : CaptionButton(parent, Qt::StrongFocus) { }
+};
 
-    void setCaption(const QString &caption) { setText(caption); }
-    QString caption() const { return text(); }
+// A speed button: works with the mouse only and never takes the focus.
+class TSpeedButton : public CaptionButton
+{
+    Q_OBJECT
+public:
+    explicit TSpeedButton(QWidget *parent) : CaptionButton(parent, Qt::NoFocus) { }
 };
 
 } // namespace forms

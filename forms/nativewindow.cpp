@@ -3,7 +3,14 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#if defined(FORMS_HAVE_XCB) && QT_CONFIG(xcb)
+// The X11 part is built only where Qt and the build both have XCB.
+#if defined(FORMS_HAVE_XCB)
+#if QT_CONFIG(xcb)
+#define FORMS_X11 1
+#endif
+#endif
+
+#ifdef FORMS_X11
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -28,7 +35,7 @@ namespace forms::nativewindow {
 
 void skipTaskBar(QWindow *window)
 {
-#if defined(FORMS_HAVE_XCB) && QT_CONFIG(xcb)
+#ifdef FORMS_X11
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!window || !x11 || !x11->connection()) {
         return;

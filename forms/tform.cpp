@@ -25,8 +25,7 @@ Qt::WindowFlags flagsFor(bool owned, TForm::FormStyle style)
 } // namespace
 
 TForm::TForm(TForm *owner, FormStyle style)
-    : QWidget(owner, flagsFor(owner != nullptr, style))
-    , m_owned(owner != nullptr)
+    : QWidget(owner, flagsFor(owner != nullptr, style)), m_owned(owner != nullptr)
 {
     DialogKeys::install();
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -57,8 +56,7 @@ void TForm::followScreens()
         watch(screen);
         fitWorkArea();
     });
-    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm::fitWorkArea,
-            Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm::fitWorkArea, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, &TForm::fitWorkArea);
 }
 

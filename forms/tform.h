@@ -36,7 +36,7 @@ public:
 protected:
     // Runs on every change from hidden to shown, inside Show(), before the
     // window is on screen; not when the window is already visible.
-    virtual void FormShow() {}
+    virtual void FormShow() { }
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

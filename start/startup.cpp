@@ -1,7 +1,7 @@
 #include "startup.h"
 
-#include "Labi/tform2.h"
 #include "LRN1/tform3.h"
+#include "Labi/tform2.h"
 #include "forms/application.h"
 
 #include <QApplication>

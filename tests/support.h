@@ -1,8 +1,8 @@
 // Builds the program's two windows in the test process, as start-up does.
 #pragma once
 
-#include "Labi/tform2.h"
 #include "LRN1/tform3.h"
+#include "Labi/tform2.h"
 #include "forms/application.h"
 #include "start/startup.h"
 

@@ -38,11 +38,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("work 1: the bank's own spelling")
             << 1 << 12 << QStringLiteral("Исследование электробезопастности... ЛР N01");
-        QTest::newRow("work 9") << 9 << 6
-                                << QStringLiteral("Определение концентрации пыли в воздухе рабочей зоны. ЛР N09");
-        QTest::newRow("work 18, the largest") << 18 << 22
-                                             << QStringLiteral("Определение метеорологических параметров атмосферы. ЛР N18");
-        QTest::newRow("work 30") << 30 << 9 << QStringLiteral("Определение шума транспортного потока. ЛР N30");
+        QTest::newRow("work 9")
+            << 9 << 6
+            << QStringLiteral("Определение концентрации пыли в воздухе рабочей зоны. ЛР N09");
+        QTest::newRow("work 18, the largest")
+            << 18 << 22
+            << QStringLiteral("Определение метеорологических параметров атмосферы. ЛР N18");
+        QTest::newRow("work 30") << 30 << 9
+                                 << QStringLiteral("Определение шума транспортного потока. ЛР N30");
     }
 
     void loadSetsTitleCountAndSlots()
@@ -119,23 +122,38 @@ private slots:
         QTest::addColumn<QStringList>("fields"); // an empty entry: not quoted
         QTest::newRow("work 1, question 1")
             << 1 << 1 << QStringLiteral("Какую нейтраль называют изолированной?")
-            << QStringList{QStringLiteral("не заземленную, или заземленную через большое сопротивление"),
-                           QStringLiteral("соединенную с заземляющим устройством"),
-                           QStringLiteral("не заземленную, или заземленную через малое сопротивление"),
-                           QStringLiteral("общую точку соединения фазного и нулевого проводов")};
-        const QString classes = u"H"_qs + QStringLiteral("а какие классы подразделяются вредные вещества?");
-        const QString classesRight = QStringLiteral("чрезвычайно опасные, высокоопасные, умеренно опасные, малоопасные");
-        QTest::newRow("work 9, slot 2, Latin H") << 9 << 2 << classes << QStringList{classesRight, {}, {}, {}};
-        QTest::newRow("work 9, slot 6, Latin H") << 9 << 6 << classes << QStringList{classesRight, {}, {}, {}};
-        const QString same = QStringLiteral("мощность лампы, напряжение ее питания, наименьший размер объекта различения");
+            << QStringList {
+                   QStringLiteral("не заземленную, или заземленную через большое сопротивление"),
+                   QStringLiteral("соединенную с заземляющим устройством"),
+                   QStringLiteral("не заземленную, или заземленную через малое сопротивление"),
+                   QStringLiteral("общую точку соединения фазного и нулевого проводов")};
+        const QString classes
+            = u"H"_qs + QStringLiteral("а какие классы подразделяются вредные вещества?");
+        const QString classesRight
+            = QStringLiteral("чрезвычайно опасные, высокоопасные, умеренно опасные, малоопасные");
+        QTest::newRow("work 9, slot 2, Latin H")
+            << 9 << 2 << classes << QStringList {classesRight, {}, {}, {}};
+        QTest::newRow("work 9, slot 6, Latin H")
+            << 9 << 6 << classes << QStringList {classesRight, {}, {}, {}};
+        const QString same = QStringLiteral(
+            "мощность лампы, напряжение ее питания, наименьший размер объекта различения");
         QTest::newRow("work 16, question 10")
             << 16 << 10
-            << QStringLiteral("Какая совокупность параметров зрительной работы используется при нормировании освещенности на рабочем месте?")
-            << QStringList{QStringLiteral("наименьший размер объекта различения, характеристика фона и контраст объекта различения с фоном"),
-                           {}, same, same};
-        const QStringList units{QStringLiteral("дБА"), QStringLiteral("дБ"), QStringLiteral("Па"), QStringLiteral("%")};
-        QTest::newRow("work 30, question 1") << 30 << 1 << QStringLiteral("В каких единицах измеряется уровень звука (УЗ)?") << units;
-        QTest::newRow("work 30, question 2") << 30 << 2 << QStringLiteral("В каких единицах измеряется эквивалентный уровень звука?") << units;
+            << QStringLiteral("Какая совокупность параметров зрительной работы используется при "
+                              "нормировании освещенности на рабочем месте?")
+            << QStringList {QStringLiteral("наименьший размер объекта различения, характеристика "
+                                           "фона и контраст объекта различения с фоном"),
+                            {},
+                            same,
+                            same};
+        const QStringList units {QStringLiteral("дБА"), QStringLiteral("дБ"), QStringLiteral("Па"),
+                                 QStringLiteral("%")};
+        QTest::newRow("work 30, question 1")
+            << 30 << 1 << QStringLiteral("В каких единицах измеряется уровень звука (УЗ)?")
+            << units;
+        QTest::newRow("work 30, question 2")
+            << 30 << 2 << QStringLiteral("В каких единицах измеряется эквивалентный уровень звука?")
+            << units;
     }
 
     void quotedRows()
@@ -202,8 +220,8 @@ private slots:
     {
         QCOMPARE(text(21, 3), text(2, 5));
         QCOMPARE(field(21, 3, 0), field(2, 5, 0));
-        QStringList wrong2{field(2, 5, 1), field(2, 5, 2), field(2, 5, 3)};
-        QStringList wrong21{field(21, 3, 1), field(21, 3, 2), field(21, 3, 3)};
+        QStringList wrong2 {field(2, 5, 1), field(2, 5, 2), field(2, 5, 3)};
+        QStringList wrong21 {field(21, 3, 1), field(21, 3, 2), field(21, 3, 3)};
         QVERIFY(wrong2 != wrong21);
         wrong2.sort();
         wrong21.sort();
@@ -236,8 +254,8 @@ private slots:
     // Apart from the repeats above, no question text stands twice.
     void noOtherRepeatedText()
     {
-        QSet<QString> allowed{u"7/11 16/11"_qs, u"9/2 9/6"_qs, u"2/5 21/3"_qs, u"19/5 20/11"_qs,
-                              u"19/11 20/5"_qs, u"16/11 22/11"_qs};
+        QSet<QString> allowed {u"7/11 16/11"_qs, u"9/2 9/6"_qs,    u"2/5 21/3"_qs,
+                               u"19/5 20/11"_qs, u"19/11 20/5"_qs, u"16/11 22/11"_qs};
         for (int i = 1; i <= 11; ++i) {
             allowed.insert(QStringLiteral("7/%1 22/%1").arg(i));
         }
@@ -269,7 +287,8 @@ private slots:
             caption.replace(QRegularExpression(u" {2,}ЛР"_qs), u" ЛР"_qs);
             const QString title = toQString(bank::findLabBlock(row.labNumber)->title);
             if (row.labNumber == 1) {
-                QCOMPARE(title, caption.replace(u"электробезопасности"_qs, u"электробезопастности"_qs));
+                QCOMPARE(title,
+                         caption.replace(u"электробезопасности"_qs, u"электробезопастности"_qs));
             } else {
                 QCOMPARE(title, caption);
             }
@@ -285,21 +304,21 @@ private slots:
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(exporter.readAllStandardOutput(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(doc.object().keys(), QStringList{u"blocks"_qs});
+        QCOMPARE(doc.object().keys(), QStringList {u"blocks"_qs});
         const QJsonArray blocks = doc.object().value(u"blocks").toArray();
         QCOMPARE(blocks.size(), 18);
         int total = 0;
         for (qsizetype b = 0; b < blocks.size(); ++b) {
             const QJsonObject block = blocks[b].toObject();
             const bank::LabBlock *source = bank::LabBlocks[static_cast<std::size_t>(b)];
-            QCOMPARE(block.keys(), (QStringList{u"lab"_qs, u"questions"_qs, u"title"_qs}));
+            QCOMPARE(block.keys(), (QStringList {u"lab"_qs, u"questions"_qs, u"title"_qs}));
             QCOMPARE(block.value(u"lab").toInt(), source->labNumber);
             QCOMPARE(block.value(u"title").toString(), toQString(source->title));
             const QJsonArray questions = block.value(u"questions").toArray();
             QCOMPARE(questions.size(), source->questionCount());
             for (qsizetype q = 0; q < questions.size(); ++q) {
                 const QJsonObject item = questions[q].toObject();
-                QCOMPARE(item.keys(), (QStringList{u"answers"_qs, u"text"_qs}));
+                QCOMPARE(item.keys(), (QStringList {u"answers"_qs, u"text"_qs}));
                 QCOMPARE(item.value(u"text").toString(), text(source->labNumber, int(q) + 1));
                 const QJsonArray answers = item.value(u"answers").toArray();
                 QCOMPARE(answers.size(), 4);
@@ -318,7 +337,9 @@ private slots:
         exporter.start(QStringLiteral(BANK_EXPORT_PATH), {});
         QVERIFY(exporter.waitForFinished(30000));
         const QByteArray out = exporter.readAllStandardOutput();
-        QVERIFY(out.startsWith("{\"blocks\":[{\"lab\":1,\"title\":\"Исследование электробезопастности... ЛР N01\",\"questions\":[{\"text\":\"Какую нейтраль называют изолированной?\",\"answers\":[\"не заземленную"));
+        QVERIFY(out.startsWith("{\"blocks\":[{\"lab\":1,\"title\":\"Исследование "
+                               "электробезопастности... ЛР N01\",\"questions\":[{\"text\":\"Какую "
+                               "нейтраль называют изолированной?\",\"answers\":[\"не заземленную"));
     }
 };
 

@@ -31,7 +31,8 @@ protected:
 // Sends one key event with an X server timestamp, as a real keyboard does.
 void sendKey(QWidget *to, QEvent::Type type, int key, quint64 stamp, bool autoRepeat = false)
 {
-    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_qs : QString(), autoRepeat);
+    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_qs : QString(),
+                    autoRepeat);
     event.setTimestamp(stamp);
     QApplication::sendEvent(to, &event);
 }
@@ -115,10 +116,10 @@ private slots:
     void hiddenAndDisabledControlsAreSkipped()
     {
         main->buttons[1]->hide();
-        QCOMPARE(main->tabControls(), (QList<QWidget *>{main->buttons[0], main->buttons[2]}));
+        QCOMPARE(main->tabControls(), (QList<QWidget *> {main->buttons[0], main->buttons[2]}));
         main->buttons[1]->show();
         main->buttons[2]->setEnabled(false);
-        QCOMPARE(main->tabControls(), (QList<QWidget *>{main->buttons[0], main->buttons[1]}));
+        QCOMPARE(main->tabControls(), (QList<QWidget *> {main->buttons[0], main->buttons[1]}));
         main->buttons[2]->setEnabled(true);
     }
 

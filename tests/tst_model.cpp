@@ -80,7 +80,8 @@ class TestModel : public QObject
         QSet<int> asked;
         for (int k = 1; k <= QuestionsPerTest; ++k) {
             if (k <= filled) {
-                expect(AskedQuestions[k] >= 1 && AskedQuestions[k] <= QuestionCount, u"asked slot"_qs);
+                expect(AskedQuestions[k] >= 1 && AskedQuestions[k] <= QuestionCount,
+                       u"asked slot"_qs);
                 asked.insert(AskedQuestions[k]);
             } else {
                 expect(AskedQuestions[k] == 0, u"later slots empty"_qs);
@@ -88,7 +89,8 @@ class TestModel : public QObject
         }
         expect(asked.size() == filled, u"questions distinct within a run"_qs);
         const QString grade = Form3->Label10->caption();
-        expect(grade.isEmpty() == (QuestionOrdinal <= QuestionsPerTest), u"grade shown after six"_qs);
+        expect(grade.isEmpty() == (QuestionOrdinal <= QuestionsPerTest),
+               u"grade shown after six"_qs);
         if (!grade.isEmpty()) {
             expect(grade == gradeFor(RightCount), u"grade word matches"_qs);
         }
@@ -100,7 +102,7 @@ class TestModel : public QObject
         const auto &row = TForm2::LabButtons[random.bounded(18)];
         QTest::mouseClick(Form2->*row.member, Qt::LeftButton);
         QApplication::setActiveWindow(Form3);
-        model = Model{true, 1, 0, 0, 0};
+        model = Model {true, 1, 0, 0, 0};
     }
 
     void step(QRandomGenerator &random)
@@ -135,8 +137,8 @@ class TestModel : public QObject
             break;
         }
         case 6: {
-            static const Qt::Key moves[] = {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Left,
-                                            Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+            static const Qt::Key moves[] = {Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Left,
+                                            Qt::Key_Right, Qt::Key_Up,      Qt::Key_Down};
             QTest::keyClick(QApplication::focusWidget(), moves[random.bounded(6)]);
             break;
         }
@@ -156,14 +158,16 @@ class TestModel : public QObject
         case 8:
             if (random.bounded(3) == 0) {
                 // Leave through whichever exit is there.
-                QTest::mouseClick(Form3->SpeedButton1->isVisible() ? static_cast<QWidget *>(Form3->SpeedButton1)
-                                                                    : Form3->Button5,
+                QTest::mouseClick(Form3->SpeedButton1->isVisible()
+                                      ? static_cast<QWidget *>(Form3->SpeedButton1)
+                                      : Form3->Button5,
                                   Qt::LeftButton);
             }
             break;
         default:
             // A click on the exit that is hidden does nothing.
-            Form3->SpeedButton1->isVisible() ? Form3->Button5->click() : Form3->SpeedButton1->click();
+            Form3->SpeedButton1->isVisible() ? Form3->Button5->click()
+                                             : Form3->SpeedButton1->click();
             break;
         }
     }

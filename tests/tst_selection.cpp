@@ -42,9 +42,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("lab");
         const int numbers[] = {1, 2, 4, 7, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 30};
-        const char *names[] = {"Button1",  "Button2",  "Button3",  "Button4",  "Button5",  "Button6",
-                               "Button7",  "Button8",  "Button9",  "Button10", "Button11", "Button12",
-                               "Button13", "Button14", "Button15", "Button16", "Button17", "Button19"};
+        const char *names[]
+            = {"Button1",  "Button2",  "Button3",  "Button4",  "Button5",  "Button6",
+               "Button7",  "Button8",  "Button9",  "Button10", "Button11", "Button12",
+               "Button13", "Button14", "Button15", "Button16", "Button17", "Button19"};
         for (int i = 0; i < 18; ++i) {
             QTest::newRow(names[i]) << QString::fromLatin1(names[i]) << numbers[i];
         }
@@ -78,18 +79,28 @@ private slots:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<int>("tabIndex"); // -1: not focusable
 
-        struct Row { const char *name; int top; const char16_t *title; int blanks; const char *tag; };
+        struct Row
+        {
+            const char *name;
+            int top;
+            const char16_t *title;
+            int blanks;
+            const char *tag;
+        };
         const Row rows[] = {
             {"Button1", 56, u"Исследование электробезопасности...", 122, "01"},
             {"Button2", 80, u"Анализ производственного шума и выбор средств шумозащиты.", 83, "02"},
-            {"Button3", 104, u"Определение категории производства по пожаровзрывоопасности...", 76, "04"},
+            {"Button3", 104, u"Определение категории производства по пожаровзрывоопасности...", 76,
+             "04"},
             {"Button4", 128, u"Исследование естественного и совмещенного освещения...", 89, "07"},
             {"Button5", 152, u"Определение концентрации пыли в воздухе рабочей зоны.", 92, "09"},
             {"Button6", 176, u"Защитные меры в электроустановках.", 122, "10"},
             {"Button7", 200, u"Анализ общей вибрации. Выбор средств виброзащиты.", 97, "11"},
-            {"Button8", 224, u"Изучение средств пожаротушения, устройств сигнализации о пожаре.", 74, "12"},
+            {"Button8", 224, u"Изучение средств пожаротушения, устройств сигнализации о пожаре.",
+             74, "12"},
             {"Button9", 248, u"Механическая приточно-вытяжная вентиляционная система.", 89, "15"},
-            {"Button10", 272, u"Исследование и выбор искусственного производственного освещения.", 72, "16"},
+            {"Button10", 272, u"Исследование и выбор искусственного производственного освещения.",
+             72, "16"},
             {"Button11", 296, u"Исследование электромагнитных полей...", 117, "17"},
             {"Button12", 320, u"Определение метеорологических параметров атмосферы.", 92, "18"},
             {"Button13", 344, u"Определение загрязненности продуктов питания...", 103, "19"},
@@ -102,8 +113,8 @@ private slots:
         int tab = 0;
         for (const Row &row : rows) {
             QTest::newRow(row.name) << QString::fromLatin1(row.name) << QRect(8, row.top, 785, 25)
-                                    << QString::fromUtf16(row.title) + QString(row.blanks, u' ') + u"ЛР N"_qs
-                                           + QLatin1String(row.tag)
+                                    << QString::fromUtf16(row.title) + QString(row.blanks, u' ')
+                    + u"ЛР N"_qs + QLatin1String(row.tag)
                                     << 11 << true << QColor(Qt::black) << tab++;
         }
         QTest::newRow("Button20") << u"Button20"_qs << QRect(352, 496, 75, 25) << u"Выход"_qs << 11
@@ -151,7 +162,8 @@ private slots:
         QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << 1;
         QTest::newRow("Right") << int(Qt::Key_Right) << Qt::KeyboardModifiers() << 1;
         QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers() << 1;
-        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << -1;
+        QTest::newRow("Shift+Tab")
+            << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << -1;
         QTest::newRow("Left") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << -1;
         QTest::newRow("Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << -1;
     }
@@ -193,7 +205,8 @@ private slots:
 
     void exitEndsTheEventLoop()
     {
-        QTimer::singleShot(0, Form2->Button20, [] { QTest::mouseClick(Form2->Button20, Qt::LeftButton); });
+        QTimer::singleShot(0, Form2->Button20,
+                           [] { QTest::mouseClick(Form2->Button20, Qt::LeftButton); });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });

@@ -38,7 +38,9 @@ private slots:
         const double expected = double(runs) / QuestionCount;
         for (auto it = firsts.cbegin(); it != firsts.cend(); ++it) {
             QVERIFY2(it.value() > expected * 0.7 && it.value() < expected * 1.3,
-                     qPrintable(QStringLiteral("question %1 came first %2 times").arg(it.key()).arg(it.value())));
+                     qPrintable(QStringLiteral("question %1 came first %2 times")
+                                    .arg(it.key())
+                                    .arg(it.value())));
         }
     }
 

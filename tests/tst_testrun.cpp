@@ -38,7 +38,8 @@ class TestTestRun : public QObject
         QCOMPARE(Form3->Label4->caption(), Questions[CurrentQuestion].text);
         for (int b = 0; b < 4; ++b) {
             const int fieldNumber = (AnswerShift - 1 + b) % 4;
-            QCOMPARE(support::answerButton(b)->caption(), Answers[CurrentQuestion].field[fieldNumber]);
+            QCOMPARE(support::answerButton(b)->caption(),
+                     Answers[CurrentQuestion].field[fieldNumber]);
         }
     }
 
@@ -62,7 +63,8 @@ private slots:
         QCOMPARE(Form3->Label11->caption(), u"0"_qs);
         QCOMPARE(Form3->Label10->caption(), QString());
         QCOMPARE(Form3->Label5->caption(), u"6"_qs);
-        QCOMPARE(Form3->Label1->caption(), u"Анализ общей вибрации. Выбор средств виброзащиты. ЛР N11"_qs);
+        QCOMPARE(Form3->Label1->caption(),
+                 u"Анализ общей вибрации. Выбор средств виброзащиты. ЛР N11"_qs);
         QCOMPARE(QuestionOrdinal, 1);
         QCOMPARE(AskedQuestions[1], CurrentQuestion);
         for (int k = 2; k <= 6; ++k) {

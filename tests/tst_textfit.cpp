@@ -38,13 +38,19 @@ private slots:
             Form3->Label4->setCaption(Questions[i].text);
             const int needed = Form3->Label4->heightForWidth(Form3->Label4->width());
             QVERIFY2(needed <= Form3->Label4->height(),
-                     qPrintable(QStringLiteral("question %1 needs %2 px: %3").arg(i).arg(needed).arg(Questions[i].text)));
+                     qPrintable(QStringLiteral("question %1 needs %2 px: %3")
+                                    .arg(i)
+                                    .arg(needed)
+                                    .arg(Questions[i].text)));
             for (int f = 0; f < 4; ++f) {
                 Form3->Button1->setCaption(Answers[i].field[f]);
                 const int width = Form3->Button1->sizeHint().width();
                 QVERIFY2(width <= Form3->Button1->width(),
                          qPrintable(QStringLiteral("question %1, field %2 needs %3 px: %4")
-                                        .arg(i).arg(f).arg(width).arg(Answers[i].field[f])));
+                                        .arg(i)
+                                        .arg(f)
+                                        .arg(width)
+                                        .arg(Answers[i].field[f])));
             }
         }
     }

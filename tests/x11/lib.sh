@@ -67,6 +67,8 @@ start_program() {
     PROGRAM_PID=$!
     PIDS+=("$PROGRAM_PID")
     wait_until 20 main_window >/dev/null || { echo "no window appeared"; cat "$WORK/stderr"; exit 1; }
+    # Input goes nowhere until the window manager has given the window the focus.
+    wait_until 20 is_active "$(main_window)" || { echo "the window never became active"; exit 1; }
 }
 
 program_exit_code() { # waits up to 10 s for the program to end

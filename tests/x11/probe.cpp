@@ -1,7 +1,7 @@
 // The program with a window onto its state, for the real-window tests:
 // prints one line to standard output whenever what it shows changes.
-#include "Labi/tform2.h"
 #include "LRN1/tform3.h"
+#include "Labi/tform2.h"
 #include "start/startup.h"
 
 #include <QApplication>
@@ -14,7 +14,8 @@ namespace {
 QString stateLine()
 {
     QString rightOn = u"-"_qs;
-    const forms::TButton *buttons[] = {Form3->Button1, Form3->Button2, Form3->Button3, Form3->Button4};
+    const forms::TButton *buttons[]
+        = {Form3->Button1, Form3->Button2, Form3->Button3, Form3->Button4};
     for (const forms::TButton *button : buttons) {
         if (QuestionOrdinal >= 1 && button->caption() == Answers[CurrentQuestion].field[0]) {
             rightOn = button->objectName();
