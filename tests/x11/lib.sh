@@ -54,10 +54,16 @@ start_display() {
     local number
     read -r -t 20 number <"$WORK/displayfd" || { echo "Xvfb did not start"; exit 1; }
     export DISPLAY=":$number"
-    openbox --sm-disable >/dev/null 2>&1 &
-    PIDS+=($!)
-    wait_until 20 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
-        || { echo "openbox did not start"; exit 1; }
+    local attempt
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        PIDS+=($!)
+        wait_until 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
+            && return 0
+    done
+    echo "openbox did not start on $DISPLAY"
+    cat "$WORK/openbox.log"
+    exit 1
 }
 
 # Starts a program (the app or the probe); its state lines go to $WORK/state.
