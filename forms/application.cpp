@@ -1,6 +1,8 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace forms {
 
@@ -8,6 +10,13 @@ void Application::Initialize()
 {
     // Forms end the program only through Terminate or their main form.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The classic look the forms were designed for: grey bevelled buttons with
+    // a dotted frame on the one that has the focus. It also draws faster than
+    // Fusion, whose cached button pixmaps are not shared between widgets with
+    // palettes of their own.
+    if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+        QApplication::setStyle(classic);
+    }
 }
 
 void Application::setTitle(const QString &title)

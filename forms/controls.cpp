@@ -1,7 +1,6 @@
 #include "controls.h"
 
 #include <QEvent>
-#include <QPainter>
 
 namespace forms {
 
@@ -90,19 +89,6 @@ void TLabel::fitToCaption()
     } else {
         resize(sizeHint());
     }
-}
-
-void CaptionButton::paintEvent(QPaintEvent *event)
-{
-    QPushButton::paintEvent(event);
-    if (!hasFocus()) {
-        return;
-    }
-    // A student answering with the arrow keys must see at a glance which
-    // answer Enter will give: the style's own focus frame is too faint.
-    QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(3, 3, -4, -4));
 }
 
 CaptionButton::CaptionButton(QWidget *parent, Qt::FocusPolicy focus) : QPushButton(parent)

@@ -80,9 +80,6 @@ public:
 
     void setCaption(const QString &caption) { setText(caption); }
     QString caption() const { return text(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // A push button: takes the focus, reachable by the keyboard.
