@@ -70,22 +70,21 @@ key Return
 check "Enter on the exit returns to the selection window" wait_state "form3=hidden "
 check "with the focus on the lab button that was pressed" wait_state "focus=Form2.Button5 "
 
-# A held Enter: the lab opens once, and no answer is given by the repeats.
-xdotool keydown Return
-sleep 1.5
-xdotool keyup Return
-sleep 0.3
-check "a held Enter opens the test" state_has "form3=shown lab=9 ordinal=1 right=0 wrong=0 "
+# A held key: the first press acts, the repeats do not. Each check waits for
+# the press to arrive, then gives the repeats time to do harm.
+hold() {
+    xdotool keydown "$1"
+    sleep 1.5
+    xdotool keyup "$1"
+}
+settled() { wait_state "$1" && sleep 0.5 && state_has "$1"; }
+
+hold Return
+check "a held Enter opens the test and answers nothing" settled "form3=shown lab=9 ordinal=1 right=0 wrong=0 "
 wait_state "focus=Form3.Button1 "
-xdotool keydown Return
-sleep 1.5
-xdotool keyup Return
-sleep 0.3
-check "a held Enter answers one question only" state_has "ordinal=2 "
-xdotool keydown space
-sleep 1.5
-xdotool keyup space
-sleep 0.3
-check "a held Space answers one question only" state_has "ordinal=3 "
+hold Return
+check "a held Enter answers one question only" settled "ordinal=2 "
+hold space
+check "a held Space answers one question only" settled "ordinal=3 "
 
 finish
