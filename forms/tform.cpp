@@ -28,7 +28,6 @@ TForm::TForm(TForm *owner, FormStyle style)
     : QWidget(owner, flagsFor(owner != nullptr, style)), m_owned(owner != nullptr)
 {
     DialogKeys::install();
-    setAttribute(Qt::WA_DeleteOnClose, false);
     fitWorkArea();
     followScreens();
 }
