@@ -75,6 +75,15 @@ void TForm::setVisible(bool visible)
     if (visible && isHidden()) {
         fitWorkArea();
         FormShow();
+        if (QWindow *window = windowHandle(); window && window != QGuiApplication::focusWindow()) {
+            // Qt ties the focus window's focusObjectChanged to the application
+            // when the window gains the focus and unties it when the focus
+            // moves on. A window closed while it has the focus loses its native
+            // window without being untied, so every later show would add one
+            // more connection: one more call per focus change, and memory, per run.
+            QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject *)), qApp,
+                                SLOT(_q_updateFocusObject(QObject *)));
+        }
         create();
         applyTaskBarTitle();
         if (m_owned) {
