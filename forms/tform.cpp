@@ -75,15 +75,6 @@ void TForm::setVisible(bool visible)
     if (visible && isHidden()) {
         fitWorkArea();
         FormShow();
-        if (QWindow *window = windowHandle(); window && window != QGuiApplication::focusWindow()) {
-            // Qt ties the focus window's focusObjectChanged to the application
-            // when the window gains the focus and unties it when the focus
-            // moves on. A window closed while it has the focus loses its native
-            // window without being untied, so every later show would add one
-            // more connection: one more call per focus change, and memory, per run.
-            QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject *)), qApp,
-                                SLOT(_q_updateFocusObject(QObject *)));
-        }
         create();
         applyTaskBarTitle();
         if (m_owned) {
@@ -163,10 +154,17 @@ bool TForm::event(QEvent *event)
 
 void TForm::closeEvent(QCloseEvent *event)
 {
-    event->accept();
     if (Application::mainForm() == this) {
+        event->accept();
         Application::Terminate();
+        return;
     }
+    // Any other form is hidden and kept, native window and all. An accepted
+    // close would make Qt destroy the native window, to be built anew on the
+    // next show; and a window destroyed while it has the focus leaves Qt's
+    // focus connection to the application behind, one more every run.
+    event->ignore();
+    hide();
 }
 
 } // namespace forms
