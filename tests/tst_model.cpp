@@ -3,8 +3,9 @@
 // of the run checked after every event.
 //
 // A million events by default, a thousand to a seed; TAMVIRON_MODEL_EVENTS
-// asks for more (or fewer), rounded up to whole seeds. One seed runs alone as
-//   tst_model randomSequences:"seed 123"
+// asks for more (or fewer), rounded up to whole seeds. Each seed goes on from
+// the state the one before left, so a failure in seed N is replayed by
+// running N thousand events.
 #include "support.h"
 
 #include "LRN1/selection.h"
