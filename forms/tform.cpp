@@ -179,10 +179,17 @@ bool TForm::event(QEvent *event)
 
 void TForm::closeEvent(QCloseEvent *event)
 {
-    event->accept();
     if (Application::mainForm() == this) {
+        event->accept();
         Application::Terminate();
+        return;
     }
+    // Any other form is hidden and kept, native window and all. An accepted
+    // close would make Qt destroy the native window, to be built anew on the
+    // next show; and a window destroyed while it has the focus leaves Qt's
+    // focus connection to the application behind, one more every run.
+    event->ignore();
+    hide();
 }
 
 } // namespace forms

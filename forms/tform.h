@@ -21,7 +21,8 @@ public:
 
     // Makes the form visible and brings it to the front.
     void Show();
-    bool Close() { return close(); }
+    // Hides a secondary form, keeping it; on the main form ends the program.
+    void Close() { close(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     QString caption() const { return windowTitle(); }
     void setColor(const QColor &color);

@@ -132,6 +132,28 @@ private slots:
         QApplication::setActiveWindow(main);
     }
 
+    // Qt connects a window to the application when it gains the focus and
+    // disconnects it when the focus moves on, but not when the window is
+    // closed with the focus. A form shown and closed run after run must still
+    // report a focus change once, not once per run so far.
+    void focusChangeReportedOnceAfterManyRuns()
+    {
+        for (int run = 0; run < 5; ++run) {
+            owned->Show();
+            QVERIFY(QTest::qWaitForWindowActive(owned));
+            owned->Close();
+        }
+        owned->Show();
+        QVERIFY(QTest::qWaitForWindowActive(owned));
+        owned->buttons[0]->setFocus();
+        QSignalSpy changes(qApp, &QGuiApplication::focusObjectChanged);
+        owned->buttons[1]->setFocus();
+        QCOMPARE(changes.size(), 1);
+        owned->Close();
+        main->Show();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    }
+
     void heldKeyPressesOnce_data()
     {
         QTest::addColumn<int>("key");

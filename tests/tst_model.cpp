@@ -1,13 +1,30 @@
 // Seeded random sequences of events (clicks on any button, ticks, exits,
 // choosing a work again, keys) against the real windows, with a small model
 // of the run checked after every event.
+//
+// A million events by default, a thousand to a seed; TAMVIRON_MODEL_EVENTS
+// asks for more (or fewer), rounded up to whole seeds. Each seed goes on from
+// the state the one before left, so a failure in seed N is replayed by
+// running N thousand events.
 #include "support.h"
 
 #include "LRN1/selection.h"
 
 #include <QRandomGenerator>
 
+#include <bitset>
+
 namespace {
+
+constexpr qint64 EventsPerSeed = 1000;
+constexpr qint64 DefaultEvents = 1000 * EventsPerSeed;
+
+qint64 requestedEvents()
+{
+    bool ok = false;
+    const qint64 events = qEnvironmentVariable("TAMVIRON_MODEL_EVENTS").toLongLong(&ok);
+    return ok && events > 0 ? events : DefaultEvents;
+}
 
 struct Model
 {
@@ -26,11 +43,14 @@ class TestModel : public QObject
 
     Model model;
     QString failure;
+    qint64 eventsRun = 0;
 
-    void expect(bool ok, const QString &what)
+    // Called a few dozen times per event: the text is only made into a
+    // string when the check fails.
+    void expect(bool ok, const char *what)
     {
         if (!ok && failure.isEmpty()) {
-            failure = what;
+            failure = QString::fromUtf8(what);
         }
     }
 
@@ -60,41 +80,43 @@ class TestModel : public QObject
 
     void checkInvariants()
     {
-        expect(QuestionOrdinal == model.ordinal, u"ordinal"_qs);
-        expect(RightCount == model.right && WrongCount == model.wrong, u"counts"_qs);
-        expect(SecondsElapsed == model.seconds, u"seconds"_qs);
-        expect(Form3->Label11->caption() != u"45"_qs, u"Label11 shows 45"_qs);
+        expect(QuestionOrdinal == model.ordinal, "ordinal");
+        expect(RightCount == model.right && WrongCount == model.wrong, "counts");
+        expect(SecondsElapsed == model.seconds, "seconds");
+        expect(Form3->Label11->caption() != u"45"_qs, "Label11 shows 45");
         if (!model.started) {
             return;
         }
         expect(RightCount + WrongCount == std::min(QuestionOrdinal - 1, QuestionsPerTest),
-               u"counts add up to the questions done"_qs);
-        expect(Form3->Label6->caption() == QString::number(RightCount), u"Label6"_qs);
-        expect(Form3->Label7->caption() == QString::number(WrongCount), u"Label7"_qs);
+               "counts add up to the questions done");
+        expect(Form3->Label6->caption() == QString::number(RightCount), "Label6");
+        expect(Form3->Label7->caption() == QString::number(WrongCount), "Label7");
         expect(Form3->SpeedButton1->isVisibleTo(Form3) != Form3->Button5->isVisibleTo(Form3),
-               u"exactly one exit"_qs);
+               "exactly one exit");
         expect(Form3->Button5->isVisibleTo(Form3) == (QuestionOrdinal >= QuestionsPerTest),
-               u"the keyboard exit from the sixth question on"_qs);
-        expect(CurrentQuestion >= 1 && CurrentQuestion <= QuestionCount, u"question in range"_qs);
+               "the keyboard exit from the sixth question on");
+        expect(CurrentQuestion >= 1 && CurrentQuestion <= QuestionCount, "question in range");
         const int filled = std::min(QuestionOrdinal, QuestionsPerTest);
-        QSet<int> asked;
+        std::bitset<BankSlots + 1> asked;
+        bool distinct = true;
         for (int k = 1; k <= QuestionsPerTest; ++k) {
-            if (k <= filled) {
-                expect(AskedQuestions[k] >= 1 && AskedQuestions[k] <= QuestionCount,
-                       u"asked slot"_qs);
-                asked.insert(AskedQuestions[k]);
+            const int question = AskedQuestions[k];
+            if (k > filled) {
+                expect(question == 0, "later slots empty");
+            } else if (question >= 1 && question <= QuestionCount && question <= BankSlots) {
+                distinct = distinct && !asked[question];
+                asked.set(question);
             } else {
-                expect(AskedQuestions[k] == 0, u"later slots empty"_qs);
+                expect(false, "asked slot");
             }
         }
-        expect(asked.size() == filled, u"questions distinct within a run"_qs);
+        expect(distinct, "questions distinct within a run");
         const QString grade = Form3->Label10->caption();
-        expect(grade.isEmpty() == (QuestionOrdinal <= QuestionsPerTest),
-               u"grade shown after six"_qs);
+        expect(grade.isEmpty() == (QuestionOrdinal <= QuestionsPerTest), "grade shown after six");
         if (!grade.isEmpty()) {
-            expect(grade == gradeFor(RightCount), u"grade word matches"_qs);
+            expect(grade == gradeFor(RightCount), "grade word matches");
         }
-        expect(Form3->Label4->caption() == Questions[CurrentQuestion].text, u"question on show"_qs);
+        expect(Form3->Label4->caption() == Questions[CurrentQuestion].text, "question on show");
     }
 
     void chooseRandomLab(QRandomGenerator &random)
@@ -183,7 +205,8 @@ private slots:
     void randomSequences_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed = 1; seed <= 60; ++seed) {
+        const qint64 seeds = (requestedEvents() + EventsPerSeed - 1) / EventsPerSeed;
+        for (quint32 seed = 1; seed <= seeds; ++seed) {
             QTest::addRow("seed %u", seed) << seed;
         }
     }
@@ -197,9 +220,15 @@ private slots:
         if (Form3->isVisible()) {
             support::leaveTest();
         }
-        for (int event = 0; event < 400 && failure.isEmpty(); ++event) {
+        // Nothing spins the event loop here, so the events the widgets post
+        // (update and layout requests) would pile up, over 100 bytes an event.
+        // Posted events only: no timer fires, and the windows stay unexposed,
+        // so nothing is painted.
+        QCoreApplication::sendPostedEvents();
+        for (int event = 0; event < EventsPerSeed && failure.isEmpty(); ++event) {
             step(random);
             checkInvariants();
+            ++eventsRun;
             if (!failure.isEmpty()) {
                 failure += QStringLiteral(" (after event %1)").arg(event);
             }
@@ -207,6 +236,8 @@ private slots:
         setSeedSource({});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
+
+    void cleanupTestCase() { qInfo("%lld events", eventsRun); }
 };
 
 QTEST_MAIN(TestModel)

@@ -226,12 +226,18 @@ private slots:
         Form2->Show();
     }
 
+    // A close request from the window system, as the exit buttons: hidden,
+    // not destroyed, its native window kept for the next run.
     void closingTheTestWindowHidesIt()
     {
         support::chooseLab(12);
-        QVERIFY(Form3->close());
+        QWindow *native = Form3->windowHandle();
+        QVERIFY(native && native->handle());
+        Form3->close();
         QVERIFY(Form3->isHidden());
         QVERIFY(Form2->isVisible());
+        QCOMPARE(Form3->windowHandle(), native);
+        QVERIFY(native->handle());
     }
 };
 
