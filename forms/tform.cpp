@@ -101,7 +101,11 @@ void TForm::Show()
 
 void TForm::applyTaskBarTitle()
 {
-    if (QWindow *window = windowHandle()) {
+    // Only when it differs: on X11 Qt writes the title through Xlib, whose
+    // record of each such request is never freed while XCB reads the events,
+    // some 30 bytes for every show of the test window.
+    QWindow *window = windowHandle();
+    if (window && window->title() != Application::title()) {
         window->setTitle(Application::title());
     }
 }
