@@ -1,16 +1,9 @@
+// The window-system hints for X11; built where Qt and the build both have XCB.
 #include "nativewindow.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
-// The X11 part is built only where Qt and the build both have XCB.
-#if defined(FORMS_HAVE_XCB)
-#if QT_CONFIG(xcb)
-#define FORMS_X11 1
-#endif
-#endif
-
-#ifdef FORMS_X11
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -29,13 +22,11 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 }
 
 } // namespace
-#endif
 
 namespace forms::nativewindow {
 
 void skipTaskBar(QWindow *window)
 {
-#ifdef FORMS_X11
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!window || !x11 || !x11->connection()) {
         return;
@@ -68,9 +59,6 @@ void skipTaskBar(QWindow *window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(atoms.size()), atoms.data());
     xcb_flush(connection);
-#else
-    Q_UNUSED(window);
-#endif
 }
 
 } // namespace forms::nativewindow

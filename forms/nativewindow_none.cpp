@@ -1,0 +1,10 @@
+// Window systems whose task bar lists only the windows that should be there.
+#include "nativewindow.h"
+
+namespace forms::nativewindow {
+
+void skipTaskBar(QWindow *)
+{
+}
+
+} // namespace forms::nativewindow
