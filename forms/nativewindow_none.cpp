@@ -3,6 +3,10 @@
 
 namespace forms::nativewindow {
 
+void preferX11()
+{
+}
+
 void skipTaskBar(QWindow *)
 {
 }

@@ -3,6 +3,9 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QX11Info>
+#endif
 
 #include <xcb/xcb.h>
 
@@ -10,6 +13,17 @@
 #include <vector>
 
 namespace {
+
+// Qt's own connection to the X server, or none when Qt runs on another system.
+xcb_connection_t *qtConnection()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr;
+#else
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+#endif
+}
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
@@ -25,13 +39,22 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 
 namespace forms::nativewindow {
 
+void preferX11()
+{
+    // Qt takes Wayland wherever its plugin is installed and WAYLAND_DISPLAY is
+    // set. Through Xwayland the desktops place, stack and list the windows as
+    // on X11; as a Wayland client a window cannot even stay on top.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    }
+}
+
 void skipTaskBar(QWindow *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection()) {
+    xcb_connection_t *connection = window ? qtConnection() : nullptr;
+    if (!connection) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");

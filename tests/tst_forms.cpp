@@ -2,6 +2,7 @@
 // guard against a held key, on forms of the test's own.
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "forms/qtcompat.h"
 #include "forms/tform.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // prints one line to standard output whenever what it shows changes.
 #include "LRN1/tform3.h"
 #include "Labi/tform2.h"
+#include "forms/qtcompat.h"
 #include "start/startup.h"
 
 #include <QApplication>
