@@ -11,7 +11,7 @@ namespace forms {
 
 void Application::Prepare()
 {
-    nativewindow::preferX11();
+    nativewindow::prepare();
     scaleAsQt6();
 }
 

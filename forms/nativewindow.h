@@ -5,9 +5,10 @@ class QWindow;
 
 namespace forms::nativewindow {
 
-// Chooses the window system before the application object exists: X11 where
-// there is an X display, unless the user named a Qt platform.
-void preferX11();
+// Before the application object exists: chooses the window system (X11 where
+// there is an X display, unless the user named a Qt platform) and how Qt
+// learns the screen's resolution.
+void prepare();
 
 // Keeps a window off the desktop's task bar (X11: _NET_WM_STATE_SKIP_TASKBAR).
 // Call before the window is mapped; does nothing on other platforms.

@@ -3,7 +3,7 @@
 
 namespace forms::nativewindow {
 
-void preferX11()
+void prepare()
 {
 }
 

@@ -25,6 +25,34 @@ xcb_connection_t *qtConnection()
 #endif
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Whether the X resources name a resolution (Xft.dpi), as desktops set it.
+// Without a display to ask it says yes, so that nothing is changed.
+bool xftDpiSet()
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool set = true;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i) {
+            xcb_screen_next(&screens);
+        }
+        const xcb_get_property_cookie_t cookie
+            = xcb_get_property(connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER,
+                               XCB_ATOM_STRING, 0, 1 << 16);
+        if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+            const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
+                                       xcb_get_property_value_length(reply));
+            set = resources.startsWith("Xft.dpi:") || resources.contains("\nXft.dpi:");
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return set;
+}
+#endif
+
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
     const xcb_intern_atom_cookie_t cookie
@@ -39,7 +67,7 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 
 namespace forms::nativewindow {
 
-void preferX11()
+void prepare()
 {
     // Qt takes Wayland wherever its plugin is installed and WAYLAND_DISPLAY is
     // set. Through Xwayland the desktops place, stack and list the windows as
@@ -47,6 +75,14 @@ void preferX11()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Where Xft.dpi is not set Qt 6 takes 96 dpi, the forms' own, but Qt 5
+    // the screen's physical resolution, and scales the forms by a few per cent.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")
+        && qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !xftDpiSet()) {
+        qputenv("QT_FONT_DPI", "96");
+    }
+#endif
 }
 
 void skipTaskBar(QWindow *window)
