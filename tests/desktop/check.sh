@@ -171,26 +171,24 @@ check_desktop() {
         # A panel along the top that KWin knows of: a dock reserving its strip.
         in_session tint2 -c "$TINT2RC" >"$WORK/panel.log" 2>&1 &
         PIDS+=($!)
-        check "KWin takes the panel's strip off the work area" wait_until 20 workarea_is "0 40 1280 760"
     fi
-    echo "    work area: $(workarea)"
+    check "the work area is $where: $(wait_until 20 "$area_check"; workarea)" "$area_check"
 
     in_session "$APP" >"$WORK/$name.program" 2>&1 &
     PROGRAM_PID=$!
     PIDS+=("$PROGRAM_PID")
-    wait_until 20 our_main
+    wait_until 20 our_main >/dev/null
     check "the program is an Xwayland client" our_main
     local main area
     main=$(our_main) || { cat "$WORK/$name.program"; stop_all; return; }
     wait_until 10 is_viewable "$main"
     area=$(workarea)
     check "no frame" no_frame "$main"
-    check "fills the work area ($area)" wait_until 10 geometry_is "$main" "$area"
-    check "$where" "$area_check"
+    check "fills the work area" wait_until 10 geometry_is "$main" "$area"
     check "one entry in the window list" [ "$(window_list_entries)" = 1 ]
 
     xdotool key --clearmodifiers Return
-    check "Enter on the first lab button opens the test window" wait_until 10 our_test_window
+    check "Enter on the first lab button opens the test window" wait_until 10 our_test_window >/dev/null
     local test
     test=$(our_test_window) || { stop_all; return; }
     check "test window: no frame" no_frame "$test"
@@ -202,7 +200,7 @@ check_desktop() {
     in_session xmessage -geometry +300+300 "another program" >/dev/null 2>&1 &
     PIDS+=($!)
     local other
-    check "another program's window appears" wait_until 10 xmessage_window
+    check "another program's window appears" wait_until 10 xmessage_window >/dev/null
     other=$(xmessage_window) && sleep 0.5
     check "the test window stays above another program's window" stacked_over "$test" "$other"
 
