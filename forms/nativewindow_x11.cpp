@@ -78,8 +78,8 @@ void prepare()
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // Where Xft.dpi is not set Qt 6 takes 96 dpi, the forms' own, but Qt 5
     // the screen's physical resolution, and scales the forms by a few per cent.
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")
-        && qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !xftDpiSet()) {
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI") && qgetenv("QT_QPA_PLATFORM").startsWith("xcb")
+        && !xftDpiSet()) {
         qputenv("QT_FONT_DPI", "96");
     }
 #endif
