@@ -1,8 +1,11 @@
 // The few things Qt 5.15 does otherwise than Qt 6, in one place.
 #pragma once
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QString>
+#include <QWidget>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 // Qt 6's UTF-16 string literal.
@@ -23,6 +26,25 @@ inline void scaleAsQt6()
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+}
+
+// Gives an object a new accessible interface under a new id, so that screen
+// readers take it for another object. Qt 5 hands out the id just freed again
+// when it was the last one given; a placeholder holds it meanwhile.
+inline void renewAccessibleInterface(QObject *object)
+{
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(object);
+    if (!current) {
+        return;
+    }
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QWidget holder;
+    const QAccessible::Id held
+        = QAccessible::registerAccessibleInterface(new QAccessibleWidget(&holder));
+    QAccessible::queryAccessibleInterface(object);
+    QAccessible::deleteAccessibleInterface(held);
 #endif
 }
 
