@@ -17,8 +17,7 @@ run: build
 
 test: setup build build-sanitize build-qt5
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -L sanitize
-	ctest --test-dir $(BUILD_QT5) --output-on-failure -L inprocess
-	ctest --test-dir $(BUILD_QT5) --output-on-failure -R '^x11_(window|scaling)'
+	ctest --test-dir $(BUILD_QT5) --output-on-failure -L 'inprocess|x11'
 	ctest --test-dir $(BUILD) --output-on-failure
 
 setup:
