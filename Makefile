@@ -1,24 +1,30 @@
 # make run: install what is missing, build, start the program.
-# make test: the same set-up, then build and run every test.
+# make test: the same set-up, then build and run every test: Qt 6 in build/
+#   (and with sanitizers in build-sanitize/), Qt 5.15 in build-qt5/.
 # make package: the Debian package, build/tamviron_<version>_<arch>.deb.
-# make package-check: installs that package on a fresh minimal Debian 12 root.
+# make package-check: installs that package on a fresh minimal Debian 12 root;
+#   builds the package on Debian 11 and installs it on a fresh Debian 11 root.
+# make desktop-check: the program on headless GNOME Shell and KWin.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_QT5  ?= build-qt5
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build build-sanitize package package-check bench clean
+.PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench clean
 
 run: build
 	./$(BUILD)/tamviron
 
-test: build build-sanitize
+test: setup build build-sanitize build-qt5
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -L sanitize
+	ctest --test-dir $(BUILD_QT5) --output-on-failure -L 'inprocess|x11'
 	ctest --test-dir $(BUILD) --output-on-failure
 
 setup:
-	@tools/setup
+	@tools/setup test
 
-build: setup
+build:
+	@tools/setup build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -26,14 +32,29 @@ build-sanitize: setup
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAMVIRON_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
-package: build
-	cmake --build $(BUILD) --target package
+build-qt5: setup
+	cmake -S . -B $(BUILD_QT5) -DCMAKE_BUILD_TYPE=Release -DTAMVIRON_QT=5
+	cmake --build $(BUILD_QT5) -j $(JOBS)
+
+# Only what the package holds is built.
+package:
+	@tools/setup build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tamviron dist-files
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 package-check: package
-	tests/package/clean-install.sh "$$(ls -t $(BUILD)/tamviron_*.deb | head -n 1)"
+	@tools/setup package-check
+	tests/package/clean-install.sh "$$(ls -t $(BUILD)/tamviron_*.deb | head -n 1)" bookworm
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh bullseye $(BUILD)/bullseye
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/bullseye/tamviron_*.deb)" bullseye
+
+desktop-check: build
+	@tools/setup desktop
+	tests/desktop/check.sh $(BUILD)/tamviron
 
 bench: build
 	bench/run
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_QT5)

@@ -122,8 +122,9 @@ void writeWork(QTextCursor &cursor, const LabBlock &block, bool first)
     }
     cursor.insertBlock(heading);
     // The tag "ЛР N07" stays on one line with the end of the title.
-    cursor.insertText(toQString(block.title).replace(u" ЛР N"_qs, u"\u00A0ЛР\u00A0N"_qs),
-                      charFormat(face(HeadingFamily, 13, true)));
+    cursor.insertText(
+        toQString(block.title).replace(QStringLiteral(" ЛР N"), QStringLiteral("\u00A0ЛР\u00A0N")),
+        charFormat(face(HeadingFamily, 13, true)));
 
     const QTextCharFormat questionText = charFormat(face(BodyFamily, BodyPoints, true));
     const QTextCharFormat right = charFormat(face(BodyFamily, BodyPoints, true));

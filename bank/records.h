@@ -27,7 +27,7 @@ namespace bank {
 
 inline QString toQString(Text text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace bank

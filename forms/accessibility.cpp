@@ -1,5 +1,7 @@
 #include "accessibility.h"
 
+#include "qtcompat.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -53,9 +55,7 @@ void readFocusAgain(QWidget *control)
     if (!QAccessible::isActive() || !control || !control->hasFocus()) {
         return;
     }
-    if (QAccessibleInterface *current = QAccessible::queryAccessibleInterface(control)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    }
+    renewAccessibleInterface(control);
     QAccessibleEvent event(control, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }

@@ -1,10 +1,19 @@
 #include "application.h"
 
+#include "nativewindow.h"
+#include "qtcompat.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
 
 namespace forms {
+
+void Application::Prepare()
+{
+    nativewindow::prepare();
+    scaleAsQt6();
+}
 
 void Application::Initialize()
 {

@@ -11,6 +11,9 @@ namespace forms {
 class Application
 {
 public:
+    // Before the application object exists: the window system and the
+    // scaling for high-density screens.
+    static void Prepare();
     static void Initialize();
 
     // The text of the program's one task bar entry.

@@ -3,6 +3,10 @@
 
 namespace forms::nativewindow {
 
+void prepare()
+{
+}
+
 void skipTaskBar(QWindow *)
 {
 }

@@ -3,6 +3,9 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QX11Info>
+#endif
 
 #include <xcb/xcb.h>
 
@@ -10,6 +13,45 @@
 #include <vector>
 
 namespace {
+
+// Qt's own connection to the X server, or none when Qt runs on another system.
+xcb_connection_t *qtConnection()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr;
+#else
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+#endif
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Whether the X resources name a resolution (Xft.dpi), as desktops set it.
+// Without a display to ask it says yes, so that nothing is changed.
+bool xftDpiSet()
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool set = true;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i) {
+            xcb_screen_next(&screens);
+        }
+        const xcb_get_property_cookie_t cookie
+            = xcb_get_property(connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER,
+                               XCB_ATOM_STRING, 0, 1 << 16);
+        if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+            const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
+                                       xcb_get_property_value_length(reply));
+            set = resources.startsWith("Xft.dpi:") || resources.contains("\nXft.dpi:");
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return set;
+}
+#endif
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
@@ -25,13 +67,30 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 
 namespace forms::nativewindow {
 
+void prepare()
+{
+    // Qt takes Wayland wherever its plugin is installed and WAYLAND_DISPLAY is
+    // set. Through Xwayland the desktops place, stack and list the windows as
+    // on X11; as a Wayland client a window cannot even stay on top.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    }
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Where Xft.dpi is not set Qt 6 takes 96 dpi, the forms' own, but Qt 5
+    // the screen's physical resolution, and scales the forms by a few per cent.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI") && qgetenv("QT_QPA_PLATFORM").startsWith("xcb")
+        && !xftDpiSet()) {
+        qputenv("QT_FONT_DPI", "96");
+    }
+#endif
+}
+
 void skipTaskBar(QWindow *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection()) {
+    xcb_connection_t *connection = window ? qtConnection() : nullptr;
+    if (!connection) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");

@@ -128,8 +128,9 @@ void TForm::focusControl(Direction direction)
     if (controls.isEmpty()) {
         return;
     }
-    const qsizetype at = controls.indexOf(focusWidget());
-    qsizetype next = 0;
+    using Index = decltype(controls.size()); // int in Qt 5
+    const Index at = controls.indexOf(focusWidget());
+    Index next = 0;
     if (at < 0) {
         next = direction == Next ? 0 : controls.size() - 1;
     } else if (direction == Next) {

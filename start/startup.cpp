@@ -14,6 +14,7 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
 {
     // The program takes no arguments: Qt sees only the program's name.
     int qtArgc = argc > 0 ? 1 : 0;
+    forms::Application::Prepare();
     QApplication app(qtArgc, argv);
     // The windows' class on X11 (the desktop entry's StartupWMClass) whatever
     // the binary is called, and the desktop entry's name for Wayland and docks.

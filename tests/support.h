@@ -4,6 +4,7 @@
 #include "LRN1/tform3.h"
 #include "Labi/tform2.h"
 #include "forms/application.h"
+#include "forms/qtcompat.h"
 #include "start/startup.h"
 
 #include <QApplication>

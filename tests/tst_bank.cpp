@@ -360,7 +360,7 @@ private slots:
     void exportParsesBackToTheBank()
     {
         QProcess exporter;
-        exporter.start(QStringLiteral(BANK_EXPORT_PATH), {});
+        exporter.start(QStringLiteral(BANK_EXPORT_PATH), QStringList());
         QVERIFY(exporter.waitForFinished(30000));
         QCOMPARE(exporter.exitCode(), 0);
         QJsonParseError error;
@@ -370,7 +370,7 @@ private slots:
         const QJsonArray blocks = doc.object().value(u"blocks").toArray();
         QCOMPARE(blocks.size(), 18);
         int total = 0;
-        for (qsizetype b = 0; b < blocks.size(); ++b) {
+        for (int b = 0; b < blocks.size(); ++b) {
             const QJsonObject block = blocks[b].toObject();
             const bank::LabBlock *source = bank::LabBlocks[static_cast<std::size_t>(b)];
             QCOMPARE(block.keys(), (QStringList {u"lab"_qs, u"questions"_qs, u"title"_qs}));
@@ -378,17 +378,17 @@ private slots:
             QCOMPARE(block.value(u"title").toString(), toQString(source->title));
             const QJsonArray questions = block.value(u"questions").toArray();
             QCOMPARE(questions.size(), source->questionCount());
-            for (qsizetype q = 0; q < questions.size(); ++q) {
+            for (int q = 0; q < questions.size(); ++q) {
                 const QJsonObject item = questions[q].toObject();
                 QCOMPARE(item.keys(), (QStringList {u"answers"_qs, u"source"_qs, u"text"_qs}));
-                QCOMPARE(item.value(u"text").toString(), text(source->labNumber, int(q) + 1));
+                QCOMPARE(item.value(u"text").toString(), text(source->labNumber, q + 1));
                 const QJsonArray answers = item.value(u"answers").toArray();
                 QCOMPARE(answers.size(), 4);
                 for (int f = 0; f < 4; ++f) {
-                    QCOMPARE(answers[f].toString(), field(source->labNumber, int(q) + 1, f));
+                    QCOMPARE(answers[f].toString(), field(source->labNumber, q + 1, f));
                 }
                 QCOMPARE(item.value(u"source").toString(),
-                         toQString(question(source->labNumber, int(q) + 1).source));
+                         toQString(question(source->labNumber, q + 1).source));
                 ++total;
             }
         }
@@ -398,7 +398,7 @@ private slots:
     void exportKeepsKeyOrder()
     {
         QProcess exporter;
-        exporter.start(QStringLiteral(BANK_EXPORT_PATH), {});
+        exporter.start(QStringLiteral(BANK_EXPORT_PATH), QStringList());
         QVERIFY(exporter.waitForFinished(30000));
         const QByteArray out = exporter.readAllStandardOutput();
         QVERIFY(out.startsWith("{\"blocks\":[{\"lab\":1,\"title\":\"Исследование "

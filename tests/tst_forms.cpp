@@ -2,6 +2,7 @@
 // guard against a held key, on forms of the test's own.
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "forms/qtcompat.h"
 #include "forms/tform.h"
 
 #include <QApplication>
@@ -35,6 +36,15 @@ void sendKey(QWidget *to, QEvent::Type type, int key, quint64 stamp, bool autoRe
                     autoRepeat);
     event.setTimestamp(stamp);
     QApplication::sendEvent(to, &event);
+}
+
+// Waits until the window system has given the form the focus. Qt 5 counts a
+// secondary window as active while its owner has the focus, so
+// QTest::qWaitForWindowActive returns before the focus has moved.
+bool waitForFocus(QWidget *form)
+{
+    return QTest::qWaitFor(
+        [form] { return QGuiApplication::focusWindow() == form->windowHandle(); });
 }
 
 } // namespace
@@ -140,18 +150,18 @@ private slots:
     {
         for (int run = 0; run < 5; ++run) {
             owned->Show();
-            QVERIFY(QTest::qWaitForWindowActive(owned));
+            QVERIFY(waitForFocus(owned));
             owned->Close();
         }
         owned->Show();
-        QVERIFY(QTest::qWaitForWindowActive(owned));
+        QVERIFY(waitForFocus(owned));
         owned->buttons[0]->setFocus();
         QSignalSpy changes(qApp, &QGuiApplication::focusObjectChanged);
         owned->buttons[1]->setFocus();
         QCOMPARE(changes.size(), 1);
         owned->Close();
         main->Show();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(waitForFocus(main));
     }
 
     void heldKeyPressesOnce_data()

@@ -3,6 +3,7 @@
 
 #include "bank/bank.h"
 
+#include <QScreen>
 #include <QTimer>
 
 class TestSelection : public QObject
@@ -179,7 +180,7 @@ private slots:
         Form2->Button1->setFocus();
         for (int press = 1; press <= 20; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-            const qsizetype expected = ((press * step) % 19 + 19) % 19;
+            const int expected = ((press * step) % 19 + 19) % 19;
             QCOMPARE(QApplication::focusWidget(), order.at(expected));
         }
         QVERIFY(Form3->isHidden());

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks one side of the Debian package, each with its ecosystem's own tool.
-# Usage: check.sh depends|lintian|desktop|appstream|contents|runs DEB APP_ID VERSION
+# Usage: check.sh depends|lintian|desktop|appstream|contents|runs DEB APP_ID VERSION QT
 part=${1:?part}
 DEB=${2:?package}
 APP_ID=${3:?desktop and AppStream id}
 VERSION=${4:?version}
+QT=${5:?Qt major version}
 source "$(dirname "$0")/../x11/lib.sh" tamviron none
 ROOT=$WORK/root
 dpkg-deb -x "$DEB" "$ROOT" || { echo "cannot unpack $DEB"; exit 1; }
@@ -27,8 +28,8 @@ png_size() { file "$1" | grep -o '[0-9]* x [0-9]*'; }
 case $part in
 depends)
     echo "Depends: $(field Depends)"
-    check "Qt 6 widgets library" depends_on libqt6widgets6
-    check "Qt 6 GUI library, which carries the X11 platform plugin" depends_on libqt6gui6
+    check "Qt $QT widgets library" depends_on "libqt${QT}widgets$QT"
+    check "Qt $QT GUI library, which carries the X11 platform plugin" depends_on "libqt${QT}gui$QT"
     check "the fonts the layout is measured with" depends_on fonts-liberation2
     check "the C++ library, found from the binary" depends_on libstdc++6
     check "version $VERSION" [ "$(field Version)" = "$VERSION" ]

@@ -1,86 +1,40 @@
 #!/usr/bin/env bash
-# Installs the package on a fresh, minimal Debian 12 and takes it away again:
+# Installs the package on a fresh, minimal Debian root and takes it away again:
 # apt-get must bring everything the program needs, the program must show its
 # window there, and apt-get remove must leave none of the package's files.
 # The root lives in build/ inside a mount namespace of its own, so that no
 # mount can outlive the check; the X server runs outside the root and only
 # its socket is bound in, so that the root holds only what the package pulled.
-# Usage: tests/package/clean-install.sh build/tamviron_<version>_<arch>.deb
-# Needs root, debootstrap and Debian's mirror. The downloaded base system is
-# kept for a week in build/debootstrap-bookworm.tgz; a screenshot of the
-# installed program goes to build/clean-install.png.
+# Usage: tests/package/clean-install.sh PACKAGE.deb [SUITE]
+# SUITE is the Debian release the package was built for, bookworm unless
+# named. Needs root, debootstrap and Debian's mirror. The downloaded base
+# system is kept for a week in debootstrap-SUITE.tgz, the packages apt fetches
+# in apt-SUITE/, both in PACKAGE_CACHE (the package's folder unless named); a
+# screenshot of the installed program goes to clean-install-SUITE.png beside
+# the package.
 set -u
-MIRROR=${MIRROR:-http://deb.debian.org/debian}
-SUITE=bookworm
-
-PASSED=0
-FAILED=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        PASSED=$((PASSED + 1))
-        echo "PASS: $what"
-    else
-        FAILED=$((FAILED + 1))
-        echo "FAIL: $what"
-        return 1
-    fi
-}
-wait_until() { # seconds, then a command; polls every 100 ms
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "$0")/root.sh"
 
 # Inside the private mount namespace: everything that touches the root.
 inside() {
-    local deb=$1 root=$2 cache=$3
-    TALLY=$4
+    local deb=$1 root=$2 cache=$3 archives=$4
+    TALLY=$5
     LOG=$root.log
     PIDS=()
     local name
     name=$(basename "$deb")
     trap 'kill "${PIDS[@]}" 2>/dev/null; wait "${PIDS[@]}" 2>/dev/null; echo "$PASSED $FAILED" >"$TALLY"' EXIT
-    logged() { "$@" >>"$LOG" 2>&1; }
 
-    # The base system: downloaded once a week, unpacked fresh every time.
-    if [ -z "$(find "$cache" -mtime -7 2>/dev/null)" ]; then
-        echo "downloading a minimal $SUITE into $cache"
-        rm -rf "$root.download"
-        debootstrap --variant=minbase --make-tarball="$cache.new" "$SUITE" "$root.download" "$MIRROR" \
-            >>"$LOG" 2>&1 && mv "$cache.new" "$cache"
-        rm -rf --one-file-system "$root.download" "$cache.new"
-    fi
-    check "debootstrap --variant=minbase $SUITE" \
-        logged debootstrap --variant=minbase --unpack-tarball="$cache" "$SUITE" "$root" "$MIRROR" \
-        || { tail -n 20 "$LOG"; return; }
-
-    mount -t proc proc "$root/proc"
-    mount -t tmpfs tmpfs "$root/dev/shm"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $MIRROR $SUITE main
-deb $MIRROR $SUITE-updates main
-deb http://deb.debian.org/debian-security $SUITE-security main
-SOURCES
-    # Nothing the packages bring may start a service here.
-    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-    chmod 755 "$root/usr/sbin/policy-rc.d"
-    in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+    make_root "$root" "$cache" "$archives" || return
 
     cp "$deb" "$root/tmp/$name"
-    check "apt-get update" logged in_root apt-get update -q || { tail -n 20 "$LOG"; return; }
-    if ! in_root apt-get install -y -q --no-install-recommends "/tmp/$name" >"$root.install" 2>&1; then
+    if ! in_root "$root" apt-get install -y -q --no-install-recommends "/tmp/$name" >"$root.install" 2>&1; then
         tail -n 20 "$root.install"
     fi
     check "apt-get install ./$name with its dependencies alone" \
         bash -c "chroot '$root' dpkg-query -W -f='\${Status}' tamviron | grep -q 'install ok installed'"
     echo "    $(grep -E '^[0-9]+ upgraded' "$root.install")"
-    in_root dpkg-query -L tamviron >"$root.files"
+    in_root "$root" dpkg-query -L tamviron >"$root.files"
 
     # An X server outside the root, its socket bound in.
     mkfifo "$root.displayfd"
@@ -109,12 +63,12 @@ SOURCES
         || cat "$root.program"
     check "and is still running" kill -0 "$program"
     if command -v import >/dev/null; then
-        import -window root "$(dirname "$root")/clean-install.png" 2>/dev/null
+        import -window root "$(dirname "$root")/clean-install-$SUITE.png" 2>/dev/null
     fi
     kill "$program"
     wait "$program" 2>/dev/null
 
-    check "apt-get remove tamviron" logged in_root apt-get remove -y -q tamviron
+    check "apt-get remove tamviron" logged in_root "$root" apt-get remove -y -q tamviron
     # With no conffiles, removing leaves nothing for a purge: dpkg forgets the package.
     check "dpkg has forgotten it" \
         bash -c "[ -z \"\$(chroot '$root' dpkg-query -W -f='\${db:Status-Status}' tamviron 2>/dev/null | grep -v not-installed)\" ]"
@@ -123,7 +77,7 @@ SOURCES
         [ "$path" = "/." ] && continue
         if [ -d "$root$path" ] && [ ! -L "$root$path" ]; then
             # A directory may stay while another package keeps it.
-            in_root dpkg-query -S "$path" >/dev/null 2>&1 || left+=("$path/")
+            in_root "$root" dpkg-query -S "$path" >/dev/null 2>&1 || left+=("$path/")
         elif [ -e "$root$path" ] || [ -L "$root$path" ]; then
             left+=("$path")
         fi
@@ -138,18 +92,20 @@ if [ "${1:-}" = --inside ]; then
     exit 0
 fi
 
-deb=$(realpath "${1:?usage: clean-install.sh PACKAGE.deb}")
+deb=$(realpath "${1:?usage: clean-install.sh PACKAGE.deb [SUITE]}")
+export SUITE=${2:-bookworm}
 [ "$(id -u)" -eq 0 ] || { echo "clean-install.sh needs root (debootstrap, chroot, mounts)"; exit 1; }
 build=$(dirname "$deb")
 root=$(mktemp -d "$build/clean-root.XXXXXX")
+cache=${PACKAGE_CACHE:-$build}
 tally=$root.tally
 # Outside the namespace its mounts do not exist: what is removed is the root alone.
 trap 'rm -rf --one-file-system "$root" "$root".*' EXIT
 echo "0 1" >"$tally"
 unshare --mount --propagation private bash "$0" --inside "$deb" "$root" \
-    "$build/debootstrap-$SUITE.tgz" "$tally"
+    "$cache/debootstrap-$SUITE.tgz" "$cache/apt-$SUITE" "$tally"
 read -r PASSED FAILED <"$tally"
 rm -rf --one-file-system "$root" "$root".*
 check "the root is removed" [ ! -e "$root" ]
-echo "$PASSED passed, $FAILED failed"
+echo "$SUITE: $PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

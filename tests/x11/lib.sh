@@ -48,11 +48,13 @@ wait_until() { # seconds, then a command; polls every 50 ms
 }
 
 # Starts Xvfb on a free display and a window manager on it: openbox unless
-# another is named (xfwm4, metacity).
+# another is named (xfwm4, metacity). XVFB_DPI sets the screen's physical
+# resolution.
 start_display() {
     WM=${1:-openbox}
     mkfifo "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/displayfd" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp \
+        3>"$WORK/displayfd" >/dev/null 2>&1 &
     PIDS+=($!)
     local number
     read -r -t 20 number <"$WORK/displayfd" || { echo "Xvfb did not start"; exit 1; }

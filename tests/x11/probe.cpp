@@ -2,6 +2,7 @@
 // prints one line to standard output whenever what it shows changes.
 #include "LRN1/tform3.h"
 #include "Labi/tform2.h"
+#include "forms/qtcompat.h"
 #include "start/startup.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ QString stateLine()
     }
     QWidget *focus = QApplication::focusWidget();
     return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
-                          "exit=%8 focus=%9 righton=%10 question=%11")
+                          "exit=%8 focus=%9 righton=%10 question=%11 scale=%12")
         .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
         .arg(LabNumber)
         .arg(QuestionOrdinal)
@@ -33,7 +34,8 @@ QString stateLine()
              Form3->Button5->isVisible() ? u"Button5"_qs : u"SpeedButton1"_qs,
              focus ? focus->window()->objectName() + u'.' + focus->objectName() : u"-"_qs)
         .arg(rightOn)
-        .arg(CurrentQuestion);
+        .arg(CurrentQuestion)
+        .arg(Form2->devicePixelRatioF());
 }
 
 } // namespace
