@@ -19,6 +19,28 @@ QAccessibleInterface *announcerRoles(const QString &key, QObject *object)
     return nullptr;
 }
 
+// QObject::receivers is protected; a pointer to it taken through a subclass is not.
+struct SignalReceivers : QObject
+{
+    static int count(const QObject *object, const char *signal)
+    {
+        return (object->*(&SignalReceivers::receivers))(signal);
+    }
+};
+
+// Qt's accessibility cache connects an object's destroyed signal to itself
+// each time it caches an interface for the object, and leaves the connection
+// in place when the interface is deleted (Qt 6.4): every fresh interface for
+// a control that lives on would leave one more connection, some 150 bytes.
+// The old interface's connection goes here when it is the control's only
+// one, so it cannot be anyone else's.
+void dropStaleCacheConnection(QWidget *control)
+{
+    if (SignalReceivers::count(control, SIGNAL(destroyed(QObject *))) == 1) {
+        control->disconnect(SIGNAL(destroyed(QObject *)));
+    }
+}
+
 } // namespace
 
 Announcer::Announcer(QWidget *parent) : QWidget(parent)
@@ -54,6 +76,8 @@ void readFocusAgain(QWidget *control)
         return;
     }
     if (QAccessibleInterface *current = QAccessible::queryAccessibleInterface(control)) {
+        // The cache has the control until the interface is deleted, just below.
+        dropStaleCacheConnection(control);
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
     }
     QAccessibleEvent event(control, QAccessible::Focus);
