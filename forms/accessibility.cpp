@@ -21,6 +21,28 @@ QAccessibleInterface *announcerRoles(const QString &key, QObject *object)
     return nullptr;
 }
 
+// QObject::receivers is protected; a pointer to it taken through a subclass is not.
+struct SignalReceivers : QObject
+{
+    static int count(const QObject *object, const char *signal)
+    {
+        return (object->*(&SignalReceivers::receivers))(signal);
+    }
+};
+
+// Qt's accessibility cache connects an object's destroyed signal to itself
+// each time it caches an interface for the object, and leaves the connection
+// in place when the interface is deleted (Qt 6.4): every fresh interface for
+// a control that lives on would leave one more connection, some 150 bytes.
+// The old interface's connection goes here when it is the control's only
+// one, so it cannot be anyone else's.
+void dropStaleCacheConnection(QWidget *control)
+{
+    if (SignalReceivers::count(control, SIGNAL(destroyed(QObject *))) == 1) {
+        control->disconnect(SIGNAL(destroyed(QObject *)));
+    }
+}
+
 } // namespace
 
 Announcer::Announcer(QWidget *parent) : QWidget(parent)
@@ -54,6 +76,10 @@ void readFocusAgain(QWidget *control)
 {
     if (!QAccessible::isActive() || !control || !control->hasFocus()) {
         return;
+    }
+    if (QAccessible::queryAccessibleInterface(control)) {
+        // The cache has the control until its interface is renewed, just below.
+        dropStaleCacheConnection(control);
     }
     renewAccessibleInterface(control);
     QAccessibleEvent event(control, QAccessible::Focus);
