@@ -1,7 +1,7 @@
 // Work 1: electrical safety.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

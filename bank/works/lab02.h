@@ -1,7 +1,7 @@
 // Work 2: industrial noise and the choice of noise protection.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -1,7 +1,7 @@
 // Work 4: categories of premises by explosion and fire hazard.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

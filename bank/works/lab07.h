@@ -1,7 +1,7 @@
 // Work 7: natural and combined lighting.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

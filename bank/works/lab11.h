@@ -1,7 +1,7 @@
 // Work 11: whole-body vibration and vibration control.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -1,7 +1,7 @@
 // Work 12: fire extinguishing means and fire alarm devices.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -1,7 +1,7 @@
 // Work 15: mechanical supply-and-exhaust ventilation.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

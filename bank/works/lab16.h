@@ -1,7 +1,7 @@
 // Work 16: artificial industrial lighting.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

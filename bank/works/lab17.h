@@ -1,7 +1,7 @@
 // Work 17: electromagnetic fields.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -1,7 +1,7 @@
 // Work 18: microclimate of working premises.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -1,7 +1,7 @@
 // Work 19: contamination of foodstuffs (nitrates, toxic elements, pesticides, radionuclides).
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

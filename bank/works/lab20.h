@@ -1,7 +1,7 @@
 // Work 20: doses of ionising radiation.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

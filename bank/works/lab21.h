@@ -1,7 +1,7 @@
 // Work 21: efficiency of acoustic screens.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 #include "lab02.h"
 
 namespace bank {

@@ -1,7 +1,7 @@
 // Work 30: noise of a traffic flow.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 
