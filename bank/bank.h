@@ -74,8 +74,8 @@ constexpr RegisterFinding firstUncitedDocument()
     for (const LabBlock *block : LabBlocks) {
         for (const BankQuestion &question : block->questions) {
             forEachCitation(question.source, [&](Text citation) {
-                if (const CitedDocument *document = citedDocument(citation, CitedDocuments)) {
-                    cited[static_cast<std::size_t>(document - std::begin(CitedDocuments))] = true;
+                if (const int place = citedDocument(citation, CitedDocuments); place >= 0) {
+                    cited[static_cast<std::size_t>(place)] = true;
                 }
             });
         }

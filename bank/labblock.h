@@ -238,14 +238,15 @@ template<typename Visit> constexpr void forEachCitation(Text source, Visit &&vis
     visit(source.substr(start));
 }
 
-// The document a citation names: its first words are the document's number
-// (or a book's title), then the citation ends or goes on with a clause
-// (", п. 3"), a topic (" (шум)"), a note (": ...") or a quoted title (" «...»").
-constexpr const CitedDocument *citedDocument(Text citation,
-                                             std::span<const CitedDocument> documents)
+// The place in the register of the document a citation names, or -1: the
+// citation's first words are the document's number (or a book's title), then
+// it ends or goes on with a clause (", п. 3"), a topic (" (шум)"), a note
+// (": ...") or a quoted title (" «...»"). A place, not a pointer: GCC's
+// UndefinedBehaviorSanitizer makes comparing addresses no constant expression.
+constexpr int citedDocument(Text citation, std::span<const CitedDocument> documents)
 {
-    for (const CitedDocument &document : documents) {
-        const Text name = document.citedAs();
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const Text name = documents[i].citedAs();
         // Numbers differ most in their last characters: those first.
         if (name.empty() || name.size() > citation.size()
             || name.back() != citation[name.size() - 1] || !citation.starts_with(name)) {
@@ -254,10 +255,10 @@ constexpr const CitedDocument *citedDocument(Text citation,
         const Text rest = citation.substr(name.size());
         if (rest.empty() || rest.starts_with(", ") || rest.starts_with(" (")
             || rest.starts_with(": ") || rest.starts_with(" «")) {
-            return &document;
+            return static_cast<int>(i);
         }
     }
-    return nullptr;
+    return -1;
 }
 
 // Whether a question's source cites the document.
@@ -266,7 +267,10 @@ constexpr bool restsOn(const BankQuestion &question, const CitedDocument &docume
 {
     bool cited = false;
     forEachCitation(question.source, [&](Text citation) {
-        cited = cited || citedDocument(citation, documents) == &document;
+        const int place = citedDocument(citation, documents);
+        cited = cited
+            || (place >= 0
+                && documents[static_cast<std::size_t>(place)].citedAs() == document.citedAs());
     });
     return cited;
 }
@@ -385,7 +389,7 @@ constexpr Finding firstFault(const LabBlock &block, std::span<const CitedDocumen
         }
         bool registered = true;
         forEachCitation(q.source, [&](Text citation) {
-            registered = registered && citedDocument(citation, documents) != nullptr;
+            registered = registered && citedDocument(citation, documents) >= 0;
         });
         if (!registered) {
             return {work, number, Rule::sourceNotInRegister};
