@@ -1,6 +1,7 @@
 #include "tform3.h"
 
 #include "selection.h"
+#include "spokentext.h"
 
 #include "Labi/labi.h"
 #include "bank/bank.h"
@@ -158,7 +159,8 @@ void TForm3::LoadLabBlock(int labNumber)
     }
     Label1->setCaption(bank::toQString(block->title));
     // The caption never changes; screen readers name the window after the work.
-    setAccessibleName(Label1->caption());
+    setAccessibleName(spokenText(Label1->caption()));
+    Label1->setAccessibleName(accessibleName());
     const int n = block->questionCount();
     for (int i = 1; i <= n; ++i) {
         const bank::BankQuestion &source = block->questions[static_cast<std::size_t>(i - 1)];
@@ -183,12 +185,16 @@ void TForm3::SwapExitButtons()
 void TForm3::ShowQuestion()
 {
     Label4->setCaption(Questions[CurrentQuestion].text);
+    // Screen readers get the words in Cyrillic letters; the screen keeps the
+    // stored text, and scoring compares the captions.
+    Label4->setAccessibleName(spokenText(Label4->caption()));
     AnswerShift = Random(4) + 1;
     for (forms::TButton *button : {Button1, Button2, Button3, Button4}) {
         button->setCaption(Answers[CurrentQuestion].field[AnswerShift - 1]);
+        button->setAccessibleName(spokenText(button->caption()));
         AnswerShift = AnswerShift == 4 ? 1 : AnswerShift + 1;
     }
-    announce(Label4->caption(), Then::FocusedControl);
+    announce(Label4->accessibleName(), Then::FocusedControl);
 }
 
 void TForm3::AcceptAnswer(forms::TButton *button)
@@ -238,9 +244,9 @@ void TForm3::ShowGrade()
     const auto captioned = [](const forms::TLabel *caption, const forms::TLabel *value) {
         return caption->caption() + u' ' + value->caption();
     };
-    announce(QStringList {captioned(Label2, Label10), captioned(Label8, Label6),
-                          captioned(Label9, Label7)}
-                 .join(QStringLiteral(". ")));
+    announce(spokenText(QStringList {captioned(Label2, Label10), captioned(Label8, Label6),
+                                     captioned(Label9, Label7)}
+                            .join(QStringLiteral(". "))));
 }
 
 void TForm3::Timer1Timer()

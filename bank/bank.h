@@ -1,7 +1,7 @@
 // The question bank: one block per laboratory work, checked when compiled.
 #pragma once
 
-#include "labblock.h"
+#include "documents.h"
 
 #include "works/lab01.h"
 #include "works/lab02.h"
@@ -67,6 +67,27 @@ constexpr int firstMisnumberedBlock()
     return -1;
 }
 
+// The first document of the register that no question cites.
+constexpr RegisterFinding firstUncitedDocument()
+{
+    std::array<bool, std::size(CitedDocuments)> cited {};
+    for (const LabBlock *block : LabBlocks) {
+        for (const BankQuestion &question : block->questions) {
+            forEachCitation(question.source, [&](Text citation) {
+                if (const int place = citedDocument(citation, CitedDocuments); place >= 0) {
+                    cited[static_cast<std::size_t>(place)] = true;
+                }
+            });
+        }
+    }
+    for (std::size_t i = 0; i < cited.size(); ++i) {
+        if (!cited[i]) {
+            return {static_cast<int>(i) + 1, RegisterRule::neverCited};
+        }
+    }
+    return {};
+}
+
 template<int Counted> struct BankTotalCheck
 {
     static_assert(Counted == TotalQuestions, "the bank must hold 194 questions: see Counted above");
@@ -80,5 +101,7 @@ template<int Position> struct BankNumbersCheck
     static constexpr bool passed = true;
 };
 static_assert(BankNumbersCheck<firstMisnumberedBlock()>::passed);
+
+static_assert(RegisterCheck<firstUncitedDocument().document, firstUncitedDocument().rule>::passed);
 
 } // namespace bank

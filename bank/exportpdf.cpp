@@ -1,6 +1,7 @@
 #include "exportpdf.h"
 
 #include "bank.h"
+#include "exportdocuments.h"
 #include "records.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 namespace bank {
 
@@ -25,6 +27,10 @@ constexpr auto MarkFamily = "DejaVu Sans";
 constexpr qreal BodyPoints = 11;
 constexpr qreal SourcePoints = 8;
 constexpr qreal FooterPoints = 9;
+constexpr qreal TablePoints = 9;
+// A document that stops being valid this many months after the review's date
+// is marked, so that its questions are looked at in time.
+constexpr int WarningMonths = 6;
 // The writer works in pixels of 1/96 inch, the unit of the lengths below.
 // A hanging indent that leaves room for "22." before each question.
 constexpr qreal NumberIndent = 30;
@@ -87,6 +93,8 @@ void writeTitlePage(QTextCursor &cursor, const PdfStamp &stamp)
         QStringLiteral("Банк последний раз изменен: %1")
             .arg(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : stamp.bankDate),
         body);
+    cursor.insertBlock(centred);
+    cursor.insertText(QStringLiteral("Обзор составлен: %1").arg(russianDate(stamp.printed)), body);
 
     QTextBlockFormat note = left;
     note.setTopMargin(60);
@@ -98,7 +106,8 @@ void writeTitlePage(QTextCursor &cursor, const PdfStamp &stamp)
     cursor.insertText(QStringLiteral("; за ним идут три неправильных ответа. Мелким шрифтом "
                                      "указан документ, на котором основан правильный ответ. "
                                      "Студенты видят вопрос и четыре ответа в случайном порядке, "
-                                     "без источника."),
+                                     "без источника. В конце приведены все документы, на которые "
+                                     "ссылается банк, со сроками их действия."),
                       body);
 
     QTextBlockFormat signature = left;
@@ -154,6 +163,127 @@ void writeWork(QTextCursor &cursor, const LabBlock &block, bool first)
         cursor.insertText(QString(QChar::LineSeparator), wrong);
         cursor.insertText(QStringLiteral("Источник: ") + toQString(question.source), source);
     }
+}
+
+// As keepBlocksOnOnePage, for the rows of a table: a row that would start at
+// the foot of one page and end on the next starts on the next. Qt breaks a
+// row where a page ends and has no policy against it; space above the row's
+// text moves it down.
+void keepRowsOnOnePage(QTextTable &table, qreal padding)
+{
+    QTextDocument &document = *table.document();
+    const qreal pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (int row = 1; row < table.rows(); ++row) {
+        qreal top = 0;
+        qreal bottom = 0;
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+            const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+            top = column == 0 ? first.top() : std::min(top, first.top());
+            bottom = std::max(bottom, last.bottom());
+        }
+        const int page = int(top / pageHeight);
+        if (page != int((bottom - 1) / pageHeight) && bottom - top < pageHeight / 2) {
+            const qreal below = (page + 1) * pageHeight - top + 2 * padding;
+            for (int column = 0; column < table.columns(); ++column) {
+                QTextTableCell cell = table.cellAt(row, column);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setTopPadding(below);
+                cell.setFormat(format);
+            }
+        }
+    }
+}
+
+// The register of cited documents: each with its validity on the review's
+// date and the questions that rest on it.
+void writeRegister(QTextCursor &cursor, const PdfStamp &stamp)
+{
+    QTextBlockFormat heading;
+    heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    heading.setBottomMargin(6);
+    cursor.insertBlock(heading);
+    cursor.insertText(QStringLiteral("Документы, на которых основаны ответы"),
+                      charFormat(face(HeadingFamily, 13, true)));
+
+    const QTextCharFormat text = charFormat(face(BodyFamily, TablePoints));
+    const QTextCharFormat bold = charFormat(face(BodyFamily, TablePoints, true));
+    const QTextCharFormat mark = charFormat(face(MarkFamily, TablePoints));
+
+    QTextBlockFormat note;
+    note.setBottomMargin(8);
+    cursor.insertBlock(note);
+    cursor.insertText(QStringLiteral("Срок действия указан на %1, дату составления обзора. Знаком ")
+                          .arg(russianDate(stamp.printed)),
+                      charFormat(face(BodyFamily, BodyPoints)));
+    cursor.insertText(QStringLiteral("⚠"), charFormat(face(MarkFamily, BodyPoints)));
+    cursor.insertText(QStringLiteral(" отмечены документы, которые перестанут действовать в "
+                                     "ближайшие шесть месяцев или уже не действуют: вопросы, "
+                                     "основанные на них, надо проверить по новым нормам. Для "
+                                     "учебников и справочников срок действия не указывается."),
+                      charFormat(face(BodyFamily, BodyPoints)));
+
+    const int rows = static_cast<int>(std::size(CitedDocuments)) + 1;
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setBorder(0);
+    // Cell borders of their own: a rule under the heading and between rows.
+    format.setBorderCollapse(true);
+    format.setCellPadding(3);
+    format.setCellSpacing(0);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 5),
+                                      QTextLength(QTextLength::PercentageLength, 53),
+                                      QTextLength(QTextLength::PercentageLength, 18),
+                                      QTextLength(QTextLength::PercentageLength, 24)});
+    QTextTable *table = cursor.insertTable(rows, 4, format);
+
+    const QStringList titles {QStringLiteral("№"), QStringLiteral("Документ"),
+                              QStringLiteral("Срок действия"), QStringLiteral("Вопросы")};
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < titles.size(); ++column) {
+            QTextTableCell cell = table->cellAt(row, column);
+            QTextTableCellFormat rule = cell.format().toTableCellFormat();
+            rule.setBottomBorder(row == 0 ? 1.0 : 0.5);
+            rule.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            rule.setBottomBorderBrush(row == 0 ? Qt::black : Qt::lightGray);
+            cell.setFormat(rule);
+        }
+    }
+    for (int column = 0; column < titles.size(); ++column) {
+        table->cellAt(0, column).firstCursorPosition().insertText(titles[column], bold);
+    }
+    int row = 0;
+    for (const CitedDocument &document : CitedDocuments) {
+        ++row;
+        table->cellAt(row, 0).firstCursorPosition().insertText(QString::number(row), text);
+
+        QTextCursor name = table->cellAt(row, 1).firstCursorPosition();
+        if (!document.number.empty()) {
+            name.insertText(toQString(document.number), bold);
+            name.insertText(QString(QChar::LineSeparator), text);
+        }
+        name.insertText(toQString(document.title), text);
+
+        QTextCursor validity = table->cellAt(row, 2).firstCursorPosition();
+        const QString valid = validityOn(document, stamp.printed);
+        if (valid.isEmpty()) {
+            validity.insertText(QStringLiteral("—"), text);
+        } else if (!validOn(document, stamp.printed)
+                   || expiresWithin(document, stamp.printed, WarningMonths)) {
+            validity.insertText(QStringLiteral("⚠ "), mark);
+            validity.insertText(valid, bold);
+        } else {
+            validity.insertText(valid, text);
+        }
+
+        table->cellAt(row, 3).firstCursorPosition().insertText(
+            questionsRestingOn(document).join(QStringLiteral(", ")), text);
+    }
+    cursor.movePosition(QTextCursor::End);
+    keepRowsOnOnePage(*table, format.cellPadding());
 }
 
 // A question that would start at the foot of one page and end on the next
@@ -215,7 +345,9 @@ bool exportPdf(const QString &path, const PdfStamp &stamp, QString *error)
         writeWork(cursor, *block, first);
         first = false;
     }
+    // Before the register: its table breaks over pages row by row.
     keepBlocksOnOnePage(document);
+    writeRegister(cursor, stamp);
 
     const int pages = document.pageCount();
     QPainter painter(&writer);

@@ -1,6 +1,8 @@
 // The whole bank as a printable A4 document, for a teacher to read and sign.
 #pragma once
 
+#include "labblock.h"
+
 #include <QString>
 
 namespace bank {
@@ -9,6 +11,7 @@ struct PdfStamp
 {
     QString version; // of the program
     QString bankDate; // when the bank last changed, as YYYY-MM-DD
+    Date printed; // the review's own date, which the validity of documents is told for
 };
 
 // Writes the review to path, or leaves no file there and says why in error.

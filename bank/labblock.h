@@ -2,7 +2,9 @@
 // data can be checked by the compiler and read by tools without a display.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -23,9 +25,42 @@ struct BankQuestion
 {
     Text text;
     AnswerSet answers;
-    // The document the right answer rests on, with its clause or table where
-    // it has one. For the teacher's review only: students never see it.
+    // The documents the right answer rests on, separated by "; ", each named
+    // as the register of cited documents names it and followed by its clause,
+    // table or topic where it has one. For the teacher's review only:
+    // students never see it.
     Text source = {};
+};
+
+// A calendar day.
+struct Date
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    constexpr bool isSet() const { return year != 0; }
+    friend constexpr auto operator<=>(const Date &, const Date &) = default;
+};
+
+enum class DocumentKind { law, norm, book };
+// A book has no status: it is neither in force nor withdrawn.
+enum class DocumentStatus { none, inForce, withdrawn };
+
+// One document of the register that the sources cite.
+struct CitedDocument
+{
+    // A law's or a norm's number, as sources cite it; a book has none and is
+    // cited by its title.
+    Text number;
+    Text title;
+    DocumentKind kind;
+    DocumentStatus status = DocumentStatus::none;
+    // Where one is set: the first day on which the document is no longer
+    // valid ("действует до 01.03.2027" is valid up to 28.02.2027).
+    Date validUntil = {};
+
+    constexpr Text citedAs() const { return number.empty() ? title : number; }
 };
 
 struct LabBlock
@@ -63,6 +98,7 @@ enum class Rule {
     notInWindows1251,
     controlCharacter,
     sourceMissing,
+    sourceNotInRegister,
 };
 
 namespace detail {
@@ -178,6 +214,112 @@ constexpr bool titleWellFormed(const LabBlock &block)
 
 } // namespace detail
 
+// Calls visit with each citation of a source: the parts between "; " that
+// stand outside brackets and quotes.
+template<typename Visit> constexpr void forEachCitation(Text source, Visit &&visit)
+{
+    // Byte by byte: the compiler runs this for every source of every build.
+    constexpr char openQuote[] = "«";
+    constexpr char closeQuote[] = "»";
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+        if (c == '(' || (c == openQuote[0] && next == openQuote[1])) {
+            ++depth;
+        } else if (c == ')' || (c == closeQuote[0] && next == closeQuote[1])) {
+            --depth;
+        } else if (depth == 0 && c == ';' && next == ' ') {
+            visit(source.substr(start, i - start));
+            start = i + 2;
+        }
+    }
+    visit(source.substr(start));
+}
+
+// The place in the register of the document a citation names, or -1: the
+// citation's first words are the document's number (or a book's title), then
+// it ends or goes on with a clause (", п. 3"), a topic (" (шум)"), a note
+// (": ...") or a quoted title (" «...»"). A place, not a pointer: GCC's
+// UndefinedBehaviorSanitizer makes comparing addresses no constant expression.
+constexpr int citedDocument(Text citation, std::span<const CitedDocument> documents)
+{
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const Text name = documents[i].citedAs();
+        // Numbers differ most in their last characters: those first.
+        if (name.empty() || name.size() > citation.size()
+            || name.back() != citation[name.size() - 1] || !citation.starts_with(name)) {
+            continue;
+        }
+        const Text rest = citation.substr(name.size());
+        if (rest.empty() || rest.starts_with(", ") || rest.starts_with(" (")
+            || rest.starts_with(": ") || rest.starts_with(" «")) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Whether a question's source cites the document.
+constexpr bool restsOn(const BankQuestion &question, const CitedDocument &document,
+                       std::span<const CitedDocument> documents)
+{
+    bool cited = false;
+    forEachCitation(question.source, [&](Text citation) {
+        const int place = citedDocument(citation, documents);
+        cited = cited
+            || (place >= 0
+                && documents[static_cast<std::size_t>(place)].citedAs() == document.citedAs());
+    });
+    return cited;
+}
+
+constexpr bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+constexpr int daysInMonth(int year, int month)
+{
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+constexpr bool isValidDate(Date date)
+{
+    return date.year >= 1 && date.year <= 9999 && date.month >= 1 && date.month <= 12
+        && date.day >= 1 && date.day <= daysInMonth(date.year, date.month);
+}
+
+// The same day some months later; the last day of a shorter month stands in
+// for a day it lacks (31 August and six months is 28 or 29 February).
+constexpr Date addMonths(Date date, int months)
+{
+    const int index = date.year * 12 + (date.month - 1) + months;
+    Date later {index / 12, index % 12 + 1, date.day};
+    later.day = std::min(later.day, daysInMonth(later.year, later.month));
+    return later;
+}
+
+// Whether a document may be relied on on the given day. A book has no
+// validity and always may.
+constexpr bool validOn(const CitedDocument &document, Date day)
+{
+    if (document.status == DocumentStatus::withdrawn) {
+        return false;
+    }
+    return !document.validUntil.isSet() || day < document.validUntil;
+}
+
+// Whether a document still valid on the given day stops being valid within
+// the following months.
+constexpr bool expiresWithin(const CitedDocument &document, Date day, int months)
+{
+    return validOn(document, day) && document.validUntil.isSet()
+        && document.validUntil <= addMonths(day, months);
+}
+
 // A text without its last character (UTF-8 aware), for a copy that lost a letter.
 constexpr Text dropLastLetter(Text s)
 {
@@ -195,7 +337,8 @@ struct Finding
     Rule rule = Rule::none;
 };
 
-constexpr Finding firstFault(const LabBlock &block)
+// The first broken rule of a block, checking its sources against a register.
+constexpr Finding firstFault(const LabBlock &block, std::span<const CitedDocument> documents)
 {
     const int work = block.labNumber;
     if (block.questionCount() < QuestionsPerBlockMin
@@ -244,9 +387,82 @@ constexpr Finding firstFault(const LabBlock &block)
         if (source.characters == 0) {
             return {work, number, Rule::sourceMissing};
         }
+        bool registered = true;
+        forEachCitation(q.source, [&](Text citation) {
+            registered = registered && citedDocument(citation, documents) >= 0;
+        });
+        if (!registered) {
+            return {work, number, Rule::sourceNotInRegister};
+        }
     }
     return {};
 }
+
+// ---------------------------------------------------------------------------
+// Checks of the register itself. A broken rule stops the build with an error
+// naming RegisterCheck<Document, Rule>: the document's place in the register,
+// counted from 1, and the rule.
+
+enum class RegisterRule {
+    none,
+    nameMissing,
+    notWindows1251Text,
+    bookWithNumberOrStatus,
+    lawOrNormWithoutNumberOrStatus,
+    dateMalformed,
+    dateOnDocumentNotInForce,
+    listedTwice,
+    neverCited,
+};
+
+struct RegisterFinding
+{
+    int document = 0;
+    RegisterRule rule = RegisterRule::none;
+};
+
+constexpr RegisterFinding firstRegisterFault(std::span<const CitedDocument> documents)
+{
+    int place = 0;
+    for (const CitedDocument &d : documents) {
+        ++place;
+        if (d.title.empty() || d.citedAs().empty()) {
+            return {place, RegisterRule::nameMissing};
+        }
+        if (detail::scan(d.number).fault != Rule::none
+            || detail::scan(d.title).fault != Rule::none) {
+            return {place, RegisterRule::notWindows1251Text};
+        }
+        const bool book = d.kind == DocumentKind::book;
+        if (book
+            && (!d.number.empty() || d.status != DocumentStatus::none || d.validUntil.isSet())) {
+            return {place, RegisterRule::bookWithNumberOrStatus};
+        }
+        if (!book && (d.number.empty() || d.status == DocumentStatus::none)) {
+            return {place, RegisterRule::lawOrNormWithoutNumberOrStatus};
+        }
+        if (d.validUntil.isSet() && !isValidDate(d.validUntil)) {
+            return {place, RegisterRule::dateMalformed};
+        }
+        if (d.validUntil.isSet() && d.status != DocumentStatus::inForce) {
+            return {place, RegisterRule::dateOnDocumentNotInForce};
+        }
+        for (std::size_t earlier = 0; earlier + 1 < static_cast<std::size_t>(place); ++earlier) {
+            if (documents[earlier].citedAs() == d.citedAs()) {
+                return {place, RegisterRule::listedTwice};
+            }
+        }
+    }
+    return {};
+}
+
+template<int Document, RegisterRule Broken> struct RegisterCheck
+{
+    static_assert(Broken == RegisterRule::none,
+                  "the register of cited documents breaks a rule: the instantiation of "
+                  "RegisterCheck above names the document (its place, from 1) and the rule");
+    static constexpr bool passed = true;
+};
 
 template<int Work, int Question, Rule Broken> struct BankCheck
 {
@@ -255,9 +471,5 @@ template<int Work, int Question, Rule Broken> struct BankCheck
                   "the work, the question (0: the block itself) and the rule");
     static constexpr bool passed = true;
 };
-
-template<const LabBlock &Block>
-inline constexpr bool verified
-    = BankCheck<firstFault(Block).work, firstFault(Block).question, firstFault(Block).rule>::passed;
 
 } // namespace bank

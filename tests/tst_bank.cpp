@@ -4,6 +4,7 @@
 
 #include "bank/bank.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -306,8 +307,36 @@ private slots:
         const QString question = u"Какую нейтраль называют изолированной?"_qs;
         const QStringList answers {u"не заземленную"_qs, u"заземленную"_qs, u"общую точку"_qs,
                                    u"нулевой провод"_qs};
-        const QString source = u"ПУЭ, п. 1.1.13"_qs;
+        const QString source = u"ПУЭ 7-е изд., п. 1.1.13"_qs;
         QTest::newRow("none broken") << question << answers << source << int(bank::Rule::none);
+        QTest::newRow("two documents, a semicolon inside brackets")
+            << question << answers << u"ГОСТ 12.1.002-84 (п. 1.4; табл. 1); ПУЭ 7-е изд."_qs
+            << int(bank::Rule::none);
+        QTest::newRow("a law with its title in quotes holding a semicolon")
+            << question << answers
+            << u"Федеральный закон № 109-ФЗ «О пестицидах; агрохимикатах», ст. 1"_qs
+            << int(bank::Rule::none);
+        QTest::newRow("a book by the title the register gives it")
+            << question << answers
+            << u"Иванов Н. И. Инженерная акустика. Теория и практика борьбы с шумом, 2008 (экраны)"_qs
+            << int(bank::Rule::none);
+        QTest::newRow("a document not in the register")
+            << question << answers << u"ГОСТ 12.1.003-83, п. 2"_qs
+            << int(bank::Rule::sourceNotInRegister);
+        QTest::newRow("a registered document, then one that is not")
+            << question << answers << u"ПУЭ 7-е изд., п. 1.1.13; ГОСТ 12.1.003-83"_qs
+            << int(bank::Rule::sourceNotInRegister);
+        QTest::newRow("a number with a digit more than a registered one")
+            << question << answers << u"СанПиН 1.2.3685-211"_qs
+            << int(bank::Rule::sourceNotInRegister);
+        QTest::newRow("a registered number cut short")
+            << question << answers << u"СанПиН 1.2.3685-2, разд. V"_qs
+            << int(bank::Rule::sourceNotInRegister);
+        QTest::newRow("a book by a shorter title than the register's")
+            << question << answers << u"Иванов Н. И. Инженерная акустика, 2008"_qs
+            << int(bank::Rule::sourceNotInRegister);
+        QTest::newRow("a source ending in a separator")
+            << question << answers << u"ПУЭ 7-е изд.; "_qs << int(bank::Rule::sourceNotInRegister);
         QTest::newRow("no source")
             << question << answers << QString() << int(bank::Rule::sourceMissing);
         QTest::newRow("a source with a character outside Windows-1251")
@@ -355,6 +384,148 @@ private slots:
             QCOMPARE(finding.work, 5);
             QCOMPARE(finding.question, 3);
         }
+    }
+
+    // The rules of the register, shown on a small register whose second
+    // document breaks one of them.
+    void registerRulesFindTheFault_data()
+    {
+        using enum bank::DocumentKind;
+        using enum bank::DocumentStatus;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QDate>("validUntil");
+        QTest::addColumn<int>("rule");
+        const auto row = [](const char *name, bank::DocumentKind kind, const QString &number,
+                            bank::DocumentStatus status, QDate until, bank::RegisterRule rule) {
+            QTest::newRow(name) << int(kind) << number << int(status) << until << int(rule);
+        };
+        const QString number = u"ГОСТ 12.1.003-2014"_qs;
+        row("a norm in force", norm, number, inForce, {}, bank::RegisterRule::none);
+        row("a norm in force for a while", norm, number, inForce, {2028, 2, 29},
+            bank::RegisterRule::none);
+        row("a book", book, {}, none, {}, bank::RegisterRule::none);
+        row("a norm without a number", norm, {}, inForce, {},
+            bank::RegisterRule::lawOrNormWithoutNumberOrStatus);
+        row("a norm without a status", norm, number, none, {},
+            bank::RegisterRule::lawOrNormWithoutNumberOrStatus);
+        row("a book with a status", book, {}, inForce, {},
+            bank::RegisterRule::bookWithNumberOrStatus);
+        row("a book with a date", book, {}, none, {2027, 3, 1},
+            bank::RegisterRule::bookWithNumberOrStatus);
+        row("a withdrawn norm with a date", norm, number, withdrawn, {2027, 3, 1},
+            bank::RegisterRule::dateOnDocumentNotInForce);
+        row("the number of the first document again", norm, u"ГОСТ 12.1.005-88"_qs, inForce, {},
+            bank::RegisterRule::listedTwice);
+        row("a number outside Windows-1251", norm, u"ГОСТ 12.1.003‐2014"_qs, inForce, {},
+            bank::RegisterRule::notWindows1251Text);
+    }
+
+    void registerRulesFindTheFault()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, number);
+        QFETCH(int, status);
+        QFETCH(QDate, validUntil);
+        QFETCH(int, rule);
+        const QByteArray numberText = number.toUtf8();
+        const QByteArray title = kind == int(bank::DocumentKind::book)
+            ? QByteArrayLiteral("Инженерная акустика, 2008")
+            : QByteArrayLiteral("Шум. Общие требования безопасности");
+        const bank::Date until = validUntil.isValid()
+            ? bank::Date {validUntil.year(), validUntil.month(), validUntil.day()}
+            : bank::Date {};
+        const bank::CitedDocument documents[] = {
+            {"ГОСТ 12.1.005-88", "Общие санитарно-гигиенические требования к воздуху рабочей зоны",
+             bank::DocumentKind::norm, bank::DocumentStatus::inForce},
+            {bank::Text(numberText.constData(), static_cast<std::size_t>(numberText.size())),
+             bank::Text(title.constData(), static_cast<std::size_t>(title.size())),
+             bank::DocumentKind(kind), bank::DocumentStatus(status), until},
+        };
+        const bank::RegisterFinding finding = bank::firstRegisterFault(documents);
+        QCOMPARE(int(finding.rule), rule);
+        QCOMPARE(finding.document, rule == int(bank::RegisterRule::none) ? 0 : 2);
+    }
+
+    // A date the calendar lacks is not a date a norm can lapse on.
+    void registerRejectsDaysTheCalendarLacks_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("29 February of a leap year") << 2028 << 2 << 29 << true;
+        QTest::newRow("29 February of another year") << 2027 << 2 << 29 << false;
+        QTest::newRow("29 February of 2100") << 2100 << 2 << 29 << false;
+        QTest::newRow("31 April") << 2027 << 4 << 31 << false;
+        QTest::newRow("month 13") << 2027 << 13 << 1 << false;
+        QTest::newRow("day 0") << 2027 << 3 << 0 << false;
+    }
+
+    void registerRejectsDaysTheCalendarLacks()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(bool, valid);
+        const bank::CitedDocument documents[] = {
+            {"ГОСТ 12.1.003-2014",
+             "Шум. Общие требования безопасности",
+             bank::DocumentKind::norm,
+             bank::DocumentStatus::inForce,
+             {year, month, day}},
+        };
+        QCOMPARE(bank::firstRegisterFault(documents).rule == bank::RegisterRule::none, valid);
+    }
+
+    // СанПиН 1.2.3685-21 is in force only until 1 March 2027: valid on the
+    // day before, no longer on the day after; flagged from six months before.
+    void sanPinValidity_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("expiresWithinSixMonths");
+        QTest::newRow("nine months before") << QDate(2026, 6, 1) << true << false;
+        QTest::newRow("six months and a day before") << QDate(2026, 8, 31) << true << false;
+        QTest::newRow("six months before") << QDate(2026, 9, 1) << true << true;
+        QTest::newRow("the day before") << QDate(2027, 2, 28) << true << true;
+        QTest::newRow("the day after") << QDate(2027, 3, 2) << false << false;
+    }
+
+    void sanPinValidity()
+    {
+        QFETCH(QDate, day);
+        QFETCH(bool, valid);
+        QFETCH(bool, expiresWithinSixMonths);
+        const bank::CitedDocument *sanPin = nullptr;
+        for (const bank::CitedDocument &document : bank::CitedDocuments) {
+            if (document.number == "СанПиН 1.2.3685-21") {
+                sanPin = &document;
+            }
+        }
+        QVERIFY(sanPin);
+        QCOMPARE(sanPin->kind, bank::DocumentKind::norm);
+        const bank::Date date {day.year(), day.month(), day.day()};
+        QCOMPARE(bank::validOn(*sanPin, date), valid);
+        QCOMPARE(bank::expiresWithin(*sanPin, date, 6), expiresWithinSixMonths);
+    }
+
+    // A question rests on every document its source names, and only on those.
+    void questionsRestOnTheDocumentsTheyCite()
+    {
+        int citations = 0;
+        for (const bank::LabBlock *block : bank::LabBlocks) {
+            for (const bank::BankQuestion &question : block->questions) {
+                const QString source = toQString(question.source);
+                for (const bank::CitedDocument &document : bank::CitedDocuments) {
+                    const bool named = source.contains(toQString(document.citedAs()));
+                    QCOMPARE(bank::restsOn(question, document), named);
+                    citations += named;
+                }
+            }
+        }
+        QVERIFY(citations > 194);
     }
 
     void exportParsesBackToTheBank()

@@ -2,6 +2,7 @@
 #include "bank/bank.h"
 #include "bank/records.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -48,6 +49,42 @@ QString squeezed(QString text)
     return text.remove(blanks);
 }
 
+QString pdfText(const QString &path, int firstPage = 1)
+{
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(firstPage), path, QStringLiteral("-")})
+            .out);
+}
+
+const QByteArray Usage
+    = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] | --expired-on YYYY-MM-DD]\n";
+
+// The places ("11.2") of the questions whose source names the text, found
+// without the bank's own reading of sources.
+QStringList placesNaming(const QString &name)
+{
+    QStringList places;
+    for (const bank::LabBlock *block : bank::LabBlocks) {
+        for (int i = 1; i <= block->questionCount(); ++i) {
+            const bank::BankQuestion &question = block->questions[static_cast<std::size_t>(i - 1)];
+            if (toQString(question.source).contains(name)) {
+                places.append(QStringLiteral("%1.%2").arg(block->labNumber).arg(i));
+            }
+        }
+    }
+    return places;
+}
+
+const bank::BankQuestion &questionAt(const QString &place)
+{
+    const QStringList parts = place.split(u'.');
+    return bank::findLabBlock(parts[0].toInt())
+        ->questions[static_cast<std::size_t>(parts[1].toInt() - 1)];
+}
+
+const QString SanPin = QStringLiteral("СанПиН 1.2.3685-21");
+
 } // namespace
 
 class TestExport : public QObject
@@ -63,7 +100,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_pdf = m_dir.filePath(QStringLiteral("bank.pdf"));
-        const Run made = exportTool({QStringLiteral("--pdf"), m_pdf});
+        const Run made = exportTool(
+            {QStringLiteral("--pdf"), m_pdf, QStringLiteral("--date"), u"2027-02-28"_qs});
         QCOMPARE(made.exitCode, 0);
         QVERIFY(made.out.isEmpty());
         QVERIFY(QFile::exists(m_pdf));
@@ -104,6 +142,7 @@ private slots:
         const QString title = squeezed(QString::fromUtf8(first.out));
         QVERIFY(title.contains(squeezed(QStringLiteral("Лабораторных работ: 18, вопросов: 194"))));
         QVERIFY(title.contains(squeezed(QStringLiteral("Версия программы: "))));
+        QVERIFY(title.contains(squeezed(QStringLiteral("Обзор составлен: 28.02.2027"))));
         QVERIFY(title.contains(QRegularExpression(
             squeezed(QStringLiteral("Банк последний раз изменен: \\d\\d\\.\\d\\d\\.\\d{4}")))));
         QVERIFY(title.contains(squeezed(QStringLiteral("Страница 1 из %1").arg(count))));
@@ -141,6 +180,14 @@ private slots:
         QTest::newRow("a file without --pdf") << QStringList {QStringLiteral("bank.pdf")};
         QTest::newRow("one argument too many") << QStringList {
             QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("b.pdf")};
+        QTest::newRow("--expired-on without a date") << QStringList {u"--expired-on"_qs};
+        QTest::newRow("--date without --pdf") << QStringList {u"--date"_qs, u"2027-02-28"_qs};
+        QTest::newRow("--pdf FILE --date without a date")
+            << QStringList {u"--pdf"_qs, u"a.pdf"_qs, u"--date"_qs};
+        QTest::newRow("--pdf FILE with --expired-on")
+            << QStringList {u"--pdf"_qs, u"a.pdf"_qs, u"--expired-on"_qs, u"2027-03-02"_qs};
+        QTest::newRow("--expired-on with two dates")
+            << QStringList {u"--expired-on"_qs, u"2027-02-28"_qs, u"2027-03-02"_qs};
     }
 
     void wrongArguments()
@@ -152,8 +199,140 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(result.exitCode, 2);
         QVERIFY(result.out.isEmpty());
-        QCOMPARE(result.err, QByteArray("usage: bank-export [--pdf FILE]\n"));
+        QCOMPARE(result.err, Usage);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("a.pdf"))));
+    }
+
+    void malformedDate_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("one-digit month and day") << u"2027-3-2"_qs;
+        QTest::newRow("a day February lacks") << u"2027-02-30"_qs;
+        QTest::newRow("29 February of a common year") << u"2027-02-29"_qs;
+        QTest::newRow("month 13") << u"2027-13-01"_qs;
+        QTest::newRow("the Russian order") << u"02.03.2027"_qs;
+        QTest::newRow("no separators") << u"20270302"_qs;
+        QTest::newRow("something after it") << u"2027-03-02x"_qs;
+        QTest::newRow("empty") << QString();
+    }
+
+    void malformedDate()
+    {
+        QFETCH(QString, date);
+        const QByteArray message
+            = "bank-export: not a date of the form YYYY-MM-DD: " + date.toUtf8() + '\n';
+        const Run listing = exportTool({u"--expired-on"_qs, date});
+        QCOMPARE(listing.exitCode, 2);
+        QVERIFY(listing.out.isEmpty());
+        QCOMPARE(listing.err, message);
+
+        const QString pdf = m_dir.filePath(u"dated.pdf"_qs);
+        const Run review = exportTool({u"--pdf"_qs, pdf, u"--date"_qs, date});
+        QCOMPARE(review.exitCode, 2);
+        QCOMPARE(review.err, message);
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The day before СанПиН 1.2.3685-21 lapses nothing is out of date; the day
+    // after, every question resting on it is listed, in bank order.
+    void expiredOn_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("places");
+        QTest::newRow("2027-02-28") << u"2027-02-28"_qs << 0 << QStringList();
+        QTest::newRow("2027-03-02") << u"2027-03-02"_qs << 1 << placesNaming(SanPin);
+    }
+
+    void expiredOn()
+    {
+        QFETCH(QString, date);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, places);
+        const Run listing = exportTool({u"--expired-on"_qs, date});
+        QCOMPARE(listing.exitCode, exitCode);
+        QVERIFY(listing.err.isEmpty());
+        QStringList expected;
+        for (const QString &place : places) {
+            expected.append(place + u'\t' + SanPin + u" (не действует с 01.03.2027)\t"_qs
+                            + toQString(questionAt(place).text));
+        }
+        QStringList lines = QString::fromUtf8(listing.out).split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines, expected);
+    }
+
+    // The review ends with the register: every document with its validity on
+    // the review's date and the questions resting on it; one that lapses
+    // within six months of that date, or has lapsed, is marked with ⚠.
+    void registerClosesTheReview_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("sanPinValidity");
+        QTest::newRow("nine months before") << u"2026-06-01"_qs << u"действует до 01.03.2027"_qs;
+        QTest::newRow("the day before") << u"2027-02-28"_qs << u"⚠ действует до 01.03.2027"_qs;
+        QTest::newRow("the day after") << u"2027-03-02"_qs << u"⚠ не действует с 01.03.2027"_qs;
+    }
+
+    void registerClosesTheReview()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, sanPinValidity);
+        const QString pdf = m_dir.filePath(date + u".pdf"_qs);
+        QCOMPARE(exportTool({u"--pdf"_qs, pdf, u"--date"_qs, date}).exitCode, 0);
+        const QString all = pdfText(pdf);
+        const qsizetype heading = all.lastIndexOf(u"Документы, на которых основаны ответы"_qs);
+        QVERIFY(heading > 0);
+        // Without the page footers, and without the heading row, which each
+        // page repeats and pdftotext may give among a row's cells.
+        const auto cleaned = [](QString text) {
+            for (const QString &word :
+                 {u"№"_qs, u"Документ"_qs, u"Срокдействия"_qs, u"Вопросы"_qs}) {
+                text.remove(word);
+            }
+            return text;
+        };
+        const QString legend = squeezed(all.mid(heading, all.indexOf(u"№"_qs, heading) - heading));
+        const QString table = cleaned(
+            squeezed(all.mid(heading).remove(QRegularExpression(u"Страница \\d+ из \\d+"_qs))));
+        const QString day = QDate::fromString(date, Qt::ISODate).toString(u"dd.MM.yyyy"_qs);
+        QVERIFY(legend.contains(squeezed(u"Срок действия указан на "_qs + day)));
+
+        // pdftotext gives a row's cells in an order of its own, so each row is
+        // compared as the characters between its start and the next row's.
+        // A row starts with its place and the first words of its document,
+        // which stand on the row's first line.
+        const auto rowStart = [&](std::size_t i) {
+            const QString name = squeezed(toQString(bank::CitedDocuments[i].citedAs()));
+            return table.indexOf(cleaned(QString::number(i + 1) + name.left(12)));
+        };
+        const auto sorted = [](QString text) {
+            std::sort(text.begin(), text.end());
+            return text;
+        };
+        int marked = 0;
+        for (std::size_t i = 0; i < std::size(bank::CitedDocuments); ++i) {
+            const bank::CitedDocument &document = bank::CitedDocuments[i];
+            const QString number = toQString(document.number);
+            QString validity = u"действует"_qs;
+            if (document.kind == bank::DocumentKind::book) {
+                validity = u"—"_qs;
+            } else if (number == SanPin) {
+                validity = sanPinValidity;
+            }
+            marked += validity.startsWith(u'⚠');
+            const QString row = QString::number(i + 1) + number + toQString(document.title)
+                + validity + placesNaming(toQString(document.citedAs())).join(u", "_qs);
+            const qsizetype start = rowStart(i);
+            const qsizetype end
+                = i + 1 < std::size(bank::CitedDocuments) ? rowStart(i + 1) : table.size();
+            QVERIFY2(start >= 0 && end > start, qPrintable(row));
+            QVERIFY2(sorted(table.mid(start, end - start)) == sorted(cleaned(squeezed(row))),
+                     qPrintable(row));
+        }
+        // The legend's sign, then one for each marked document.
+        QVERIFY(legend.contains(u'⚠'));
+        QCOMPARE(table.count(u'⚠'), 1 + marked);
     }
 
     void unwritableFile_data()

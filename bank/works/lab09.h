@@ -1,7 +1,7 @@
 // Work 9: dust in the air of the working zone.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

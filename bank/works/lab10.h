@@ -1,7 +1,7 @@
 // Work 10: protective measures in electrical installations.
 #pragma once
 
-#include "../labblock.h"
+#include "../documents.h"
 
 namespace bank {
 

@@ -149,18 +149,28 @@ never_said_after() { # text, utterances before
 }
 never_said_a_number() { ! utterances | grep -Eq '^[0-9]+\.?$'; }
 
-# The question texts and answers as the bank has them.
+# The question texts and answers as Orca is to say them: the bank's texts with
+# each Latin letter that looks like a Cyrillic one, inside a word that has
+# Cyrillic letters, in Cyrillic ("Hа" with a Latin H is read as "На").
 "$BANK_EXPORT" >"$WORK/bank.json"
 bank() { # lab, question number [, answer field]
     python3 - "$WORK/bank.json" "$@" <<'EOF'
-import json, sys
+import json, re, sys
+LOOK_ALIKES = str.maketrans("ABCEHKMOPTXYaceopxy", "АВСЕНКМОРТХУасеорху")
+def spoken(text):
+    def word(match):
+        w = match.group(0)
+        cyrillic = any("\u0400" <= c <= "\u04ff" for c in w)
+        numbered = re.fullmatch("[IVX]+[абвг]", w)  # a class such as IIа
+        return w.translate(LOOK_ALIKES) if cyrillic and not numbered else w
+    return re.sub(r"[^\W\d_]+", word, text)
 path, lab, number = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 block = next(b for b in json.load(open(path, encoding="utf-8"))["blocks"] if b["lab"] == lab)
 if number == 0:
-    print(block["title"])
+    print(spoken(block["title"]))
 else:
     question = block["questions"][number - 1]
-    print(question["text"] if len(sys.argv) == 4 else question["answers"][int(sys.argv[4])])
+    print(spoken(question["text"] if len(sys.argv) == 4 else question["answers"][int(sys.argv[4])]))
 EOF
 }
 
@@ -229,6 +239,23 @@ expect "the grade is read with the counts" \
 caption="Исследование электробезопасности...$(printf '%30s' '')ЛР N01"
 expect "the window's fixed caption was never read" never_said_after "$caption" "$entered"
 expect "nor the seconds" never_said_a_number
+
+# Work 9 asks all six of its slots, so slots 2 and 6, whose text begins with
+# a Latin H, came up: Orca was given them in Cyrillic letters, and a Russian
+# voice reads them without switching to English.
+LATIN_H="Hа какие классы подразделяются вредные вещества?"
+CYRILLIC_H="На какие классы подразделяются вредные вещества?"
+said_twice() { [ "$(utterances_after "$entered" | grep -cxF -e "$1" -e "$1.")" -ge 2 ]; }
+expect "the question with the Latin H was read twice, in Cyrillic" said_twice "$CYRILLIC_H"
+expect "and never with the Latin letter" never_said_after "$LATIN_H" "$entered"
+read_in_russian() { # text; espeak-ng, Orca's voice, marks a switch of language as (en)
+    local phonemes
+    phonemes=$(espeak-ng -v ru -q -x "$1")
+    echo "  espeak-ng -v ru: $phonemes"
+    ! grep -q '(en)' <<<"$phonemes"
+}
+expect "espeak-ng reads it in Russian throughout" read_in_russian "$CYRILLIC_H"
+expect "where the stored text would switch to English" eval '! read_in_russian "$LATIN_H"'
 
 not_focused() { ! state_has "focus=$1 "; }
 for i in 1 2 3 4 5; do
