@@ -1,11 +1,33 @@
 #include "controls.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 
 namespace forms {
 
+namespace {
+
+// The faces a build carries in its resources (the Windows build: there
+// "MS Sans Serif" is a bitmap face that Qt draws at sizes of its own, not
+// the ones the layout was measured with).
+bool loadCarriedFonts()
+{
+    bool loaded = false;
+    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        loaded = QFontDatabase::addApplicationFont(QString::fromLatin1(face)) >= 0 || loaded;
+    }
+    return loaded;
+}
+
+} // namespace
+
 QStringList formFontFamilies()
 {
+    static const bool carried = loadCarriedFonts();
+    if (carried) {
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("MS Sans Serif"),
+                QStringLiteral("Arial")};
+    }
     return {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
             QStringLiteral("Arial")};
 }
