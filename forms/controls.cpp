@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 
 namespace forms {
@@ -14,7 +15,8 @@ bool loadCarriedFonts()
 {
     bool loaded = false;
     for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-        loaded = QFontDatabase::addApplicationFont(QString::fromLatin1(face)) >= 0 || loaded;
+        const QString path = QString::fromLatin1(face);
+        loaded = (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) || loaded;
     }
     return loaded;
 }
