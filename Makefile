@@ -5,12 +5,16 @@
 # make package-check: installs that package on a fresh minimal Debian 12 root;
 #   builds the package on Debian 11 and installs it on a fresh Debian 11 root.
 # make desktop-check: the program on headless GNOME Shell and KWin.
+# make windows: tamviron.exe, its setup and a portable zip, in build-windows/.
+# make windows-test: those, and their tests under Wine.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_QT5  ?= build-qt5
+BUILD_WIN  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench clean
+.PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench clean \
+        setup-windows windows windows-test
 
 run: build
 	./$(BUILD)/tamviron
@@ -56,5 +60,21 @@ desktop-check: build
 bench: build
 	bench/run
 
+setup-windows:
+	@tools/setup windows
+
+# Qt for Windows is built once from Debian's source of the host's Qt and kept
+# in the user's cache folder (tools/qt-windows).
+windows: setup-windows
+	@qt="$$(tools/qt-windows)" && \
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE="$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+	    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake"
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron windows-setup windows-zip
+
+windows-test: windows
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+	ctest --test-dir $(BUILD_WIN) --output-on-failure
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_QT5)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_QT5) $(BUILD_WIN)

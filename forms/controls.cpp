@@ -1,11 +1,35 @@
 #include "controls.h"
 
 #include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
 
 namespace forms {
 
+namespace {
+
+// The faces a build carries in its resources (the Windows build: there
+// "MS Sans Serif" is a bitmap face that Qt draws at sizes of its own, not
+// the ones the layout was measured with).
+bool loadCarriedFonts()
+{
+    bool loaded = false;
+    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        const QString path = QString::fromLatin1(face);
+        loaded = (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) || loaded;
+    }
+    return loaded;
+}
+
+} // namespace
+
 QStringList formFontFamilies()
 {
+    static const bool carried = loadCarriedFonts();
+    if (carried) {
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("MS Sans Serif"),
+                QStringLiteral("Arial")};
+    }
     return {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
             QStringLiteral("Arial")};
 }

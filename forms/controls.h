@@ -23,7 +23,8 @@ enum FontStyle { Regular = 0, Bold = 1, Underline = 2 };
 
 // The forms' face at a character height in (device-independent) pixels.
 // "MS Sans Serif" where it exists; otherwise Liberation Sans, which has
-// Cyrillic and is close to it in width, so long captions still fit.
+// Cyrillic and is close to it in width, so long captions still fit. A build
+// that carries Liberation Sans (Windows) uses it first.
 QFont formFont(int pixelHeight, int style = Regular);
 QStringList formFontFamilies();
 

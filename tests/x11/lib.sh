@@ -9,8 +9,14 @@ PASSED=0
 FAILED=0
 PIDS=()
 
+# A command that start_program puts before the program (wine, for a Windows build).
+RUN_UNDER=()
+
 cleanup() {
     local pid
+    if declare -F cleanup_more >/dev/null; then
+        cleanup_more
+    fi
     for pid in "${PIDS[@]}"; do
         kill "$pid" 2>/dev/null
     done
@@ -108,7 +114,7 @@ stop_panel() {
 # Starts a program (the app or the probe); its state lines go to $WORK/state.
 start_program() {
     : >"$WORK/state"
-    "$1" >"$WORK/state" 2>"$WORK/stderr" &
+    "${RUN_UNDER[@]}" "$1" >"$WORK/state" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
     PIDS+=("$PROGRAM_PID")
     wait_until 20 main_window >/dev/null || { echo "no window appeared"; cat "$WORK/stderr"; exit 1; }

@@ -1,0 +1,108 @@
+﻿; The setup of Тамвирон for Windows 10 and 11 (64-bit): Program Files\Тамвирон,
+; a Start-menu shortcut, an optional desktop one, and an uninstaller listed in
+; Add/Remove Programs. /S installs silently, for a whole lab from a script.
+; Given on the command line: VERSION, FILEVERSION, PROGRAM, PAYLOAD, ICON, OUTFILE.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!include "MUI2.nsh"
+!include "x64.nsh"
+
+!define APPNAME "Тамвирон"
+!define PUBLISHER "Tamviron developers"
+!define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron"
+
+Name "${APPNAME}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${APPNAME}"
+InstallDirRegKey HKLM "${UNINSTKEY}" "InstallLocation"
+BrandingText "${APPNAME} ${VERSION}"
+
+VIProductVersion "${FILEVERSION}"
+VIAddVersionKey /LANG=1049 "ProductName" "${APPNAME}"
+VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка программы ${APPNAME}"
+VIAddVersionKey /LANG=1049 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}. MIT License"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tamviron.exe"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${PAYLOAD}\LICENSE.txt"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+Function .onInit
+    ${IfNot} ${RunningX64}
+        MessageBox MB_ICONSTOP "${APPNAME} работает только в 64-разрядной Windows 10 или 11."
+        Abort
+    ${EndIf}
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+Section "${APPNAME}" SecProgram
+    SectionIn RO
+    SetOutPath "$INSTDIR"
+    ; Over an older version: the same files and the same uninstaller entry.
+    File "/oname=tamviron.exe" "${PROGRAM}"
+    File "${PAYLOAD}\README.txt"
+    File "${PAYLOAD}\LICENSE.txt"
+    File "${PAYLOAD}\LICENSE-fonts.txt"
+    File "${PAYLOAD}\LICENSE-Qt.txt"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    CreateShortcut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\tamviron.exe"
+
+    WriteRegStr HKLM "${UNINSTKEY}" "DisplayName" "${APPNAME}"
+    WriteRegStr HKLM "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTKEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\tamviron.exe,0"
+    WriteRegStr HKLM "${UNINSTKEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTKEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTKEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTKEY}" "NoRepair" 1
+    ; EstimatedSize is in KiB.
+    SectionGetSize ${SecProgram} $0
+    WriteRegDWORD HKLM "${UNINSTKEY}" "EstimatedSize" $0
+SectionEnd
+
+Section /o "Ярлык на рабочем столе" SecDesktop
+    CreateShortcut "$DESKTOP\${APPNAME}.lnk" "$INSTDIR\tamviron.exe"
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа, ярлык в меню «Пуск» и удаление через «Приложения»."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "Ярлык программы на рабочем столе всех пользователей."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Section "Uninstall"
+    Delete "$SMPROGRAMS\${APPNAME}.lnk"
+    Delete "$DESKTOP\${APPNAME}.lnk"
+    Delete "$INSTDIR\tamviron.exe"
+    Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\LICENSE-fonts.txt"
+    Delete "$INSTDIR\LICENSE-Qt.txt"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTKEY}"
+SectionEnd
