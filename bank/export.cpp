@@ -49,8 +49,9 @@ int writePdf(char *program, const char *path, bank::Date printed)
 int writeExpired(bank::Date day)
 {
     const QStringList lines = bank::questionsOnInvalidDocuments(day);
+    // UTF-8, as the JSON.
     for (const QString &line : lines) {
-        std::fputs(qPrintable(line + u'\n'), stdout);
+        std::fputs((line + u'\n').toUtf8().constData(), stdout);
     }
     return lines.isEmpty() ? 0 : 1;
 }
