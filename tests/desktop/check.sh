@@ -160,6 +160,7 @@ xmessage_window() {
 }
 still_running() { sleep 3; ! ended "$1"; }
 hidden() { ! is_viewable "$1"; }
+quietly() { "$@" >/dev/null; }
 no_window_of_ours() { [ -z "$(ours)" ]; }
 
 check_desktop() {
@@ -188,7 +189,7 @@ check_desktop() {
     check "one entry in the window list" [ "$(window_list_entries)" = 1 ]
 
     xdotool key --clearmodifiers Return
-    check "Enter on the first lab button opens the test window" wait_until 10 our_test_window >/dev/null
+    check "Enter on the first lab button opens the test window" quietly wait_until 10 our_test_window
     local test
     test=$(our_test_window) || { stop_all; return; }
     check "test window: no frame" no_frame "$test"
@@ -200,7 +201,7 @@ check_desktop() {
     in_session xmessage -geometry +300+300 "another program" >/dev/null 2>&1 &
     PIDS+=($!)
     local other
-    check "another program's window appears" wait_until 10 xmessage_window >/dev/null
+    check "another program's window appears" quietly wait_until 10 xmessage_window
     other=$(xmessage_window) && sleep 0.5
     check "the test window stays above another program's window" stacked_over "$test" "$other"
 
