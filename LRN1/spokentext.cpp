@@ -46,14 +46,16 @@ bool isIndexedRomanNumeral(QStringView word)
 
 QString spokenText(const QString &text)
 {
+    // QString's index is int in Qt 5, qsizetype in Qt 6.
+    using Index = decltype(text.size());
     QString spoken = text;
-    qsizetype start = 0;
+    Index start = 0;
     while (start < spoken.size()) {
         if (!spoken[start].isLetter()) {
             ++start;
             continue;
         }
-        qsizetype end = start;
+        Index end = start;
         bool cyrillic = false;
         while (end < spoken.size() && spoken[end].isLetter()) {
             cyrillic = cyrillic || isCyrillic(spoken[end]);
@@ -61,7 +63,7 @@ QString spokenText(const QString &text)
         }
         const QStringView word = QStringView(spoken).mid(start, end - start);
         if (cyrillic && !isIndexedRomanNumeral(word)) {
-            for (qsizetype i = start; i < end; ++i) {
+            for (Index i = start; i < end; ++i) {
                 if (const char16_t replacement = cyrillicFor(spoken[i])) {
                     spoken[i] = QChar(replacement);
                 }
