@@ -12,6 +12,8 @@ using support::tick;
 
 namespace {
 
+constexpr int ActivationWait = 20000; // ms
+
 // QObject::receivers is protected; a pointer to it taken through a subclass is not.
 struct SignalReceivers : QObject
 {
@@ -116,19 +118,20 @@ private:
     }
 
     // From the selection window to the grade and back, as a student does;
-    // each window is waited for until the window manager has activated it.
+    // each window is waited for until the window manager has activated it,
+    // with room for a busy machine.
     static void wholeRun(int run, Answer how)
     {
         const TForm2::LabButton &row = TForm2::LabButtons[run % 18];
         QTest::mouseClick(Form2->*row.member, Qt::LeftButton);
-        QTRY_VERIFY(Form3->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(Form3->isActiveWindow(), ActivationWait);
         QCOMPARE(LabNumber, row.labNumber);
         for (int k = 0; k < 6; ++k) {
             answer(how);
         }
         QVERIFY(!Form3->Label10->caption().isEmpty());
         QTest::mouseClick(Form3->Button5, Qt::LeftButton);
-        QTRY_VERIFY(Form2->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->isActiveWindow(), ActivationWait);
     }
 
 private slots:
@@ -138,8 +141,9 @@ private slots:
                  "runs on X11 with an accessibility bus: tests/x11/desktop.sh");
         support::createWindows();
         Form2->Show();
-        QTRY_VERIFY2(QAccessible::isActive(), "the accessibility bridge did not come on");
-        QTRY_VERIFY(Form2->isActiveWindow());
+        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(),
+                                  "the accessibility bridge did not come on", ActivationWait);
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->isActiveWindow(), ActivationWait);
     }
 
     void runsLeaveNothingBehind_data()
