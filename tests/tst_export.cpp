@@ -1,6 +1,7 @@
 // bank-export as a teacher uses it: the printable review and its errors.
 #include "bank/bank.h"
 #include "bank/records.h"
+#include "forms/qtcompat.h"
 
 #include <QDate>
 #include <QDir>
