@@ -26,6 +26,20 @@ xcb_connection_t *qtConnection()
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Kept open until the program ends: were it the X server's only client (as
+// under xinit or a bare Xvfb), closing it would reset the server just as Qt
+// connects.
+struct HeldConnection
+{
+    xcb_connection_t *connection = nullptr;
+    ~HeldConnection()
+    {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+    }
+};
+
 // Whether the X resources name a resolution (Xft.dpi), as desktops set it.
 // Without a display to ask it says yes, so that nothing is changed.
 bool xftDpiSet()
@@ -47,6 +61,9 @@ bool xftDpiSet()
             set = resources.startsWith("Xft.dpi:") || resources.contains("\nXft.dpi:");
             std::free(reply);
         }
+        static HeldConnection held;
+        held.connection = connection;
+        return set;
     }
     xcb_disconnect(connection);
     return set;
