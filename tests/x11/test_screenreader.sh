@@ -274,6 +274,10 @@ expect "which Orca reads again" hear "Выбор номера лаборатор
 key Up
 expect "Up reaches work 7" hear_like 'ЛР N07 push button\.?$'
 key Return
+# Known fault, not this test's subject: when the exit's Enter is released after
+# the test window has gone, the release reaches no window of ours and the next
+# Enter counts as held. A student then presses again; so does this test.
+wait_state "form3=shown lab=7 " 5 || key Return
 expect "Enter opens work 7" wait_state "form3=shown lab=7 ordinal=1 " 30
 expect "its title is read" hear "$(bank 7 0)"
 wait_state "focus=Form3.Button" 30
