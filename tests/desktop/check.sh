@@ -24,6 +24,11 @@ descendants() {
 ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 stop_all() {
     local pid all=()
+    # start_bus runs in a command substitution: its buses' ids come by file.
+    if [ -f "$WORK/bus.pids" ]; then
+        PIDS+=($(cat "$WORK/bus.pids"))
+        rm -f "$WORK/bus.pids"
+    fi
     for pid in "${PIDS[@]}"; do
         all+=("$pid" $(descendants "$pid"))
     done
@@ -47,7 +52,7 @@ trap cleanup EXIT
 start_bus() {
     local file=$WORK/bus.$1
     dbus-daemon --session --nofork --print-address=3 3>"$file" >/dev/null 2>&1 &
-    PIDS+=($!)
+    echo $! >>"$WORK/bus.pids"
     wait_until 10 test -s "$file" || { echo "dbus-daemon did not start"; return 1; }
     head -n 1 "$file"
 }
