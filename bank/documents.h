@@ -8,8 +8,12 @@ namespace bank {
 
 namespace registerData {
 
-using enum DocumentKind;
-using enum DocumentStatus;
+// Short names for the table below (GCC 10 has no `using enum`).
+constexpr DocumentKind law = DocumentKind::law;
+constexpr DocumentKind norm = DocumentKind::norm;
+constexpr DocumentKind book = DocumentKind::book;
+constexpr DocumentStatus inForce = DocumentStatus::inForce;
+constexpr DocumentStatus withdrawn = DocumentStatus::withdrawn;
 
 // Laws, then norms, then books. A norm's date is set where an act in force
 // sets one.

@@ -390,8 +390,11 @@ private slots:
     // document breaks one of them.
     void registerRulesFindTheFault_data()
     {
-        using enum bank::DocumentKind;
-        using enum bank::DocumentStatus;
+        constexpr auto norm = bank::DocumentKind::norm;
+        constexpr auto book = bank::DocumentKind::book;
+        constexpr auto none = bank::DocumentStatus::none;
+        constexpr auto inForce = bank::DocumentStatus::inForce;
+        constexpr auto withdrawn = bank::DocumentStatus::withdrawn;
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("number");
         QTest::addColumn<int>("status");
