@@ -3,8 +3,10 @@
 # work's test above it, six answers and a grade, and both ways out.
 source "$(dirname "$0")/lib.sh"
 start_display
-start_wine
+# Wine reads the work area when its session starts: the panel comes first,
+# as on a desktop.
 start_panel
+start_wine
 
 outer_window() {
     local w=$1 parent

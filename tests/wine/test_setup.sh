@@ -11,7 +11,15 @@ key_name='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron'
 program_dir=$(in_prefix "Program Files/Тамвирон")
 menu_link=$(in_prefix "ProgramData/Microsoft/Windows/Start Menu/Programs/Тамвирон.lnk")
 
-registry() { wine reg query "$key_name" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
+# reg query prints in the console's OEM code page, which loses Cyrillic when
+# its output is a pipe; reg export writes the key as UTF-16.
+registry() {
+    local file="$WORK/key.reg"
+    rm -f "$file"
+    wine reg export "$key_name" "$(winepath -w "$file" 2>/dev/null)" /y >/dev/null 2>&1 || return
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$1\"=//p" \
+        | sed -E 's/^"(.*)"$/\1/; s/^dword:0*([0-9a-f]+)$/0x\1/'
+}
 entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
 
 wine "$SETUP" /S </dev/null >/dev/null 2>&1
