@@ -54,9 +54,10 @@ click_at 660 528
 check "the exit hides the test window" wait_until 5 test_window_gone
 check "and the program goes on" kill -0 "$PROGRAM_PID"
 
-# "Выход" (352,496) follows the last lab button: Up from the first one wraps to it.
+# The focus is back on the seventh lab button, which was clicked: Up seven
+# times wraps round to "Выход" (352,496), and Enter on it ends the program.
 wait_until 5 is_active "$main"
-key Up Return
+key Up Up Up Up Up Up Up Return
 program_exit_code
 check "\"Выход\" ends the program with code 0" [ $? -eq 0 ]
 
