@@ -15,6 +15,7 @@ export LC_ALL=C.UTF-8
 # start_display: a prefix's desktop keeps the display it was made on.
 start_wine() {
     export WINEPREFIX="$WORK/prefix"
+    mkdir -p "$WINEPREFIX"  # the server will not start for a folder that is not there
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot -i </dev/null >/dev/null 2>&1
 }

@@ -60,6 +60,7 @@ export QT_FORCE_STDERR_LOGGING=1
 ENV
 # shellcheck source=/dev/null
 source "$dir/env"
+mkdir -p "$WINEPREFIX"  # the server will not start for a folder that is not there
 setsid wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot -i </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
