@@ -3,7 +3,8 @@
 #   (and with sanitizers in build-sanitize/), Qt 5.15 in build-qt5/.
 # make package: the Debian package, build/tamviron_<version>_<arch>.deb.
 # make package-check: installs that package on a fresh minimal Debian 12 root;
-#   builds the package on Debian 11 and installs it on a fresh Debian 11 root.
+#   builds the package on Debian 11 and on Debian 13 and installs each on a
+#   fresh root of its release.
 # make desktop-check: the program on headless GNOME Shell and KWin.
 # make windows: tamviron.exe, its setup and a portable zip, in build-windows/.
 # make windows-test: those, and their tests under Wine.
@@ -52,6 +53,8 @@ package-check: package
 	tests/package/clean-install.sh "$$(ls -t $(BUILD)/tamviron_*.deb | head -n 1)" bookworm
 	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh bullseye $(BUILD)/bullseye
 	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/bullseye/tamviron_*.deb)" bullseye
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh trixie $(BUILD)/trixie
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/trixie/tamviron_*.deb)" trixie
 
 desktop-check: build
 	@tools/setup desktop

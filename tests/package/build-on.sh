@@ -27,6 +27,13 @@ inside() {
         || { tail -n 40 "$LOG"; return; }
     echo "    with $(in_root "$root" g++ --version | head -n 1), $(in_root "$root" cmake --version | head -n 1)," \
         "$(grep -o 'Building with Qt .*' "$LOG" | tail -n 1 | sed 's/Building with //')"
+    # Another release's compiler and Qt may warn where ours does not: shown, not failed.
+    local warnings
+    warnings=$(grep -c ': warning: ' "$LOG")
+    echo "    compiler warnings: $warnings"
+    if [ "$warnings" -gt 0 ]; then
+        grep ': warning: ' "$LOG" | sed 's|^/src/||' | sort -u | head -n 10 | sed 's/^/      /'
+    fi
 
     local deb
     deb=$(ls -t "$root"/src/build/tamviron_*.deb 2>/dev/null | head -n 1)
