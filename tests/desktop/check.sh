@@ -184,7 +184,7 @@ check_desktop() {
     PROGRAM_PID=$!
     PIDS+=("$PROGRAM_PID")
     wait_until 20 our_main >/dev/null
-    check "the program is an Xwayland client" our_main
+    check "the program is an Xwayland client" quietly our_main
     local main area
     main=$(our_main) || { cat "$WORK/$name.program"; stop_all; return; }
     wait_until 10 is_viewable "$main"
