@@ -1,10 +1,12 @@
 #include "keyboard.h"
 
+#include "nativewindow.h"
 #include "tform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace forms {
 
@@ -23,6 +25,25 @@ void DialogKeys::install()
     if (!instance && qApp) {
         instance = new DialogKeys(qApp);
         qApp->installEventFilter(instance);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, instance,
+                         &DialogKeys::forgetReleasedKeys);
+    }
+}
+
+// A key let go while none of our windows had the focus (the one it was
+// pressed on had just hidden) sent its release elsewhere; without this the
+// next press of it would be taken for a held key and do nothing.
+void DialogKeys::forgetReleasedKeys(QWindow *focusWindow)
+{
+    if (!focusWindow) {
+        return;
+    }
+    for (auto it = m_down.begin(); it != m_down.end();) {
+        if (nativewindow::keyIsUp(it.value())) {
+            it = m_down.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -60,7 +81,7 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
 
     if (isPressKey(key)) {
         const bool repeat = isRepeat(event);
-        m_down.insert(key);
+        m_down.insert(key, event->nativeScanCode());
         if (repeat || (mods & ~Qt::ShiftModifier)) {
             return true;
         }

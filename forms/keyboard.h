@@ -3,10 +3,10 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 
 class QKeyEvent;
 class QWidget;
+class QWindow;
 
 namespace forms {
 
@@ -30,11 +30,12 @@ private:
     bool keyPress(TForm *form, QKeyEvent *event);
     bool keyRelease(QKeyEvent *event);
     bool isRepeat(QKeyEvent *event) const;
+    void forgetReleasedKeys(QWindow *focusWindow);
 
-    // Keys seen going down and not yet up, and when each last came up.
-    // X11 delivers a held key as release/press pairs with one timestamp, and
-    // Qt does not flag every one of them as a repeat.
-    QSet<int> m_down;
+    // Keys seen going down and not yet up, with their native scan codes, and
+    // when each last came up. X11 delivers a held key as release/press pairs
+    // with one timestamp, and Qt does not flag every one of them as a repeat.
+    QHash<int, quint32> m_down;
     QHash<int, quint64> m_releasedAt;
 };
 

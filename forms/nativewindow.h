@@ -1,6 +1,8 @@
 // What the window system needs to hear about a window that Qt has no API for.
 #pragma once
 
+#include <QtGlobal>
+
 class QWindow;
 
 namespace forms::nativewindow {
@@ -13,5 +15,9 @@ void prepare();
 // Keeps a window off the desktop's task bar (X11: _NET_WM_STATE_SKIP_TASKBAR).
 // Call before the window is mapped; does nothing on other platforms.
 void skipTaskBar(QWindow *window);
+
+// Whether the window system knows the key with this native scan code to be up
+// now; false while it is down, or where the window system cannot tell.
+bool keyIsUp(quint32 scanCode);
 
 } // namespace forms::nativewindow

@@ -11,4 +11,9 @@ void skipTaskBar(QWindow *)
 {
 }
 
+bool keyIsUp(quint32)
+{
+    return false;
+}
+
 } // namespace forms::nativewindow

@@ -137,4 +137,21 @@ void skipTaskBar(QWindow *window)
     xcb_flush(connection);
 }
 
+bool keyIsUp(quint32 scanCode)
+{
+    // On X11 the scan code is the key code, 8 to 255.
+    xcb_connection_t *connection = scanCode > 0 && scanCode < 256 ? qtConnection() : nullptr;
+    if (!connection) {
+        return false;
+    }
+    xcb_query_keymap_reply_t *reply
+        = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply) {
+        return false;
+    }
+    const bool down = (reply->keys[scanCode / 8] >> (scanCode % 8)) & 1;
+    std::free(reply);
+    return !down;
+}
+
 } // namespace forms::nativewindow

@@ -87,4 +87,38 @@ check "a held Enter answers one question only" settled "ordinal=2 "
 hold space
 check "a held Space answers one question only" settled "ordinal=3 "
 
+# An Enter let go while no window of ours has the focus: the test window hid
+# on the press, and the release went to another program's window (as on a
+# busy machine, before the window manager hands the focus back). The next
+# Enter must count, not pass for the same key held.
+for k in 3 4 5 6; do
+    key Return
+done
+check "the grade after the last answer" wait_state "grade=[^ ]"
+for i in 1 2 3 4 5; do
+    state_has "focus=Form3.Button5 " && break
+    key Tab
+done
+wait_state "focus=Form3.Button5 "
+main=$(main_window)
+xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
+PIDS+=($!)
+other_window() { xdotool search --sync --limit 1 --class Xmessage 2>/dev/null; }
+other=$(wait_until 10 other_window >/dev/null && other_window)
+# It took the focus when it appeared: back to the exit.
+xdotool windowactivate --sync "$(test_window)"
+wait_until 5 is_active "$(test_window)"
+wait_state "focus=Form3.Button5 "
+xdotool keydown Return
+check "Enter held on the exit hides the test window" wait_state "form3=hidden "
+wait_until 5 is_active "$main"
+xdotool windowactivate --sync "$other"
+sleep 0.5
+xdotool keyup Return
+xdotool windowactivate --sync "$main"
+wait_until 5 is_active "$main"
+sleep 0.5
+key Return
+check "an Enter released elsewhere does not hold back the next one" wait_state "form3=shown lab=9 ordinal=1 "
+
 finish
