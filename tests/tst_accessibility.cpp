@@ -204,7 +204,8 @@ private slots:
             const auto &fields = Answers[CurrentQuestion].field;
             const auto field = std::find(fields.begin(), fields.begin() + 4, button->caption());
             QVERIFY(field != fields.begin() + 4);
-            QCOMPARE(accessible(button)->text(QAccessible::Name), spoken[field - fields.begin()]);
+            QCOMPARE(accessible(button)->text(QAccessible::Name),
+                     spoken.at(static_cast<int>(field - fields.begin())));
         }
         const int right = RightCount;
         QTest::mouseClick(rightButton(), Qt::LeftButton);

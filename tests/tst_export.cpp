@@ -282,7 +282,7 @@ private slots:
         const QString pdf = m_dir.filePath(date + u".pdf"_qs);
         QCOMPARE(exportTool({u"--pdf"_qs, pdf, u"--date"_qs, date}).exitCode, 0);
         const QString all = pdfText(pdf);
-        const qsizetype heading = all.lastIndexOf(u"Документы, на которых основаны ответы"_qs);
+        const auto heading = all.lastIndexOf(u"Документы, на которых основаны ответы"_qs);
         QVERIFY(heading > 0);
         // Without the page footers, and without the heading row, which each
         // page repeats and pdftotext may give among a row's cells.
@@ -324,8 +324,8 @@ private slots:
             marked += validity.startsWith(u'⚠');
             const QString row = QString::number(i + 1) + number + toQString(document.title)
                 + validity + placesNaming(toQString(document.citedAs())).join(u", "_qs);
-            const qsizetype start = rowStart(i);
-            const qsizetype end
+            const auto start = rowStart(i);
+            const auto end
                 = i + 1 < std::size(bank::CitedDocuments) ? rowStart(i + 1) : table.size();
             QVERIFY2(start >= 0 && end > start, qPrintable(row));
             QVERIFY2(sorted(table.mid(start, end - start)) == sorted(cleaned(squeezed(row))),
