@@ -93,6 +93,12 @@ void prepare()
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5's X11 plugin loads the OpenGL driver when it starts (Mesa's brings
+    // LLVM: 50 MB more and a slower first frame); Qt 6 loads it only for a
+    // window that asks for OpenGL. The forms draw without it.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     // Where Xft.dpi is not set Qt 6 takes 96 dpi, the forms' own, but Qt 5
     // the screen's physical resolution, and scales the forms by a few per cent.
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI") && qgetenv("QT_QPA_PLATFORM").startsWith("xcb")

@@ -40,6 +40,8 @@ check "fills the work area" [ "$(geometry "$main")" = "$(workarea)" ]
 check "one task bar entry" [ "$(taskbar_entries)" = 1 ]
 check "task bar title" bash -c "xprop -id $main _NET_WM_NAME | grep -qF '\"Тамвирон. Версия 2 NEW!\"'"
 check "a 32x32 icon" bash -c "xprop -id $main _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
+# The forms draw without OpenGL: no driver (Mesa's with LLVM) loaded for it.
+check "no OpenGL driver loaded" bash -c "! grep -q -E '/dri/|libLLVM' /proc/$PROGRAM_PID/maps"
 
 # A panel comes up: the work area shrinks, and the window follows.
 start_panel
