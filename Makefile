@@ -6,7 +6,8 @@
 #   builds the package on Debian 11 and on Debian 13 and installs each on a
 #   fresh root of its release.
 # make desktop-check: the program on headless GNOME Shell and KWin.
-# make windows: tamviron.exe, its setup and a portable zip, in build-windows/.
+# make windows: tamviron.exe and tamviron-journal.exe, their setup and a
+#   portable zip, in build-windows/.
 # make windows-test: those, and their tests under Wine.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
@@ -14,8 +15,8 @@ BUILD_QT5  ?= build-qt5
 BUILD_WIN  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench clean \
-        setup-windows windows windows-test
+.PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench bench-wine \
+        clean setup-windows windows windows-test package-install-bookworm
 
 run: build
 	./$(BUILD)/tamviron
@@ -33,35 +34,52 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer and Qt 5 trees build only what the tests they run need.
 build-sanitize: setup
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAMVIRON_SANITIZE=ON
-	cmake --build $(BUILD_SAN) -j $(JOBS)
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target tests-sanitize
 
 build-qt5: setup
 	cmake -S . -B $(BUILD_QT5) -DCMAKE_BUILD_TYPE=Release -DTAMVIRON_QT=5
-	cmake --build $(BUILD_QT5) -j $(JOBS)
+	cmake --build $(BUILD_QT5) -j $(JOBS) --target tests-inprocess tests-x11
 
 # Only what the package holds is built.
 package:
 	@tools/setup build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tamviron dist-files
+	cmake --build $(BUILD) -j $(JOBS) --target tamviron tamviron-journal dist-files
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 package-check: package
 	@tools/setup package-check
+	$(MAKE) package-install-bookworm
+	$(MAKE) package-build-bullseye
+	$(MAKE) package-install-bullseye
+	$(MAKE) package-build-trixie
+	$(MAKE) package-install-trixie
+
+# Its parts, one root each: the package made here installed on Debian 12; the
+# package built on Debian 11 or 13 (in build/SUITE/), then installed there.
+package-install-bookworm:
 	tests/package/clean-install.sh "$$(ls -t $(BUILD)/tamviron_*.deb | head -n 1)" bookworm
-	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh bullseye $(BUILD)/bullseye
-	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/bullseye/tamviron_*.deb)" bullseye
-	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh trixie $(BUILD)/trixie
-	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/trixie/tamviron_*.deb)" trixie
+package-build-%:
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/build-on.sh $* $(BUILD)/$*
+package-install-%:
+	PACKAGE_CACHE=$(abspath $(BUILD)) tests/package/clean-install.sh "$$(ls $(BUILD)/$*/tamviron_*.deb)" $*
 
 desktop-check: build
 	@tools/setup desktop
 	tests/desktop/check.sh $(BUILD)/tamviron
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bench/run
+
+# bench/wine: the Windows build under Wine against its floor.
+bench-wine: build windows
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target floor
+	bench/wine
 
 setup-windows:
 	@tools/setup windows
@@ -73,7 +91,7 @@ windows: setup-windows
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE="$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake"
-	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron windows-setup windows-zip
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron tamviron-journal windows-setup windows-zip
 
 windows-test: windows
 	cmake --build $(BUILD_WIN) -j $(JOBS)

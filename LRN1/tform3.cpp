@@ -146,9 +146,24 @@ void TForm3::FormShow()
     Randomize();
     Label6->setCaption(QStringLiteral("0"));
     Label7->setCaption(QStringLiteral("0"));
+    m_run += 1;
+    m_gradeDue = false;
+    m_gradeShown = false;
+    if (observer) {
+        observer->runStarted();
+    }
     QuestionOrdinal = 1;
     PickFirstQuestion();
     ShowQuestion();
+}
+
+void TForm3::setVisible(bool visible)
+{
+    const bool hiding = !visible && isVisible();
+    forms::TForm::setVisible(visible);
+    if (hiding && observer) {
+        observer->windowHidden();
+    }
 }
 
 void TForm3::LoadLabBlock(int labNumber)
@@ -195,6 +210,9 @@ void TForm3::ShowQuestion()
         AnswerShift = AnswerShift == 4 ? 1 : AnswerShift + 1;
     }
     announce(Label4->accessibleName(), Then::FocusedControl);
+    if (observer) {
+        observer->questionShown(CurrentQuestion);
+    }
 }
 
 void TForm3::AcceptAnswer(forms::TButton *button)
@@ -211,10 +229,14 @@ void TForm3::AcceptAnswer(forms::TButton *button)
     }
     if (QuestionOrdinal >= 1 && QuestionOrdinal <= QuestionsPerTest + 1) {
         const QString answer = button->caption();
-        if (answer == Answers[CurrentQuestion].field[0]) {
+        const bool right = answer == Answers[CurrentQuestion].field[0];
+        if (right) {
             RightCount += 1;
         } else {
             WrongCount += 1;
+        }
+        if (observer) {
+            observer->answered(answer, right);
         }
         Label7->setCaption(decimal(WrongCount));
         Label6->setCaption(decimal(RightCount));
@@ -225,6 +247,19 @@ void TForm3::AcceptAnswer(forms::TButton *button)
 void TForm3::nextQuestionOrGrade()
 {
     if (QuestionOrdinal >= QuestionsPerTest + 1) {
+        if (observer && !m_gradeDue) {
+            m_gradeDue = true;
+            observer->runGraded([this, run = m_run] {
+                if (run == m_run) {
+                    m_gradeShown = true;
+                    ShowGrade();
+                }
+            });
+            return;
+        }
+        if (observer && !m_gradeShown) {
+            return; // still due: a click now must not show it before the record is safe
+        }
         ShowGrade();
         return;
     }
@@ -262,6 +297,9 @@ void TForm3::Timer1Timer()
         }
         WrongCount += 1;
         Label7->setCaption(decimal(WrongCount));
+        if (observer) {
+            observer->timedOut();
+        }
         nextQuestionOrGrade();
     }
     Label11->setCaption(decimal(SecondsElapsed));

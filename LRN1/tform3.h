@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 class TForm3 : public forms::TForm
 {
     Q_OBJECT
@@ -37,6 +39,25 @@ public:
     forms::TLabel *Label14 = nullptr;
     forms::TLabel *Label15 = nullptr;
 
+    // What a journal hears of each run (start/journalrecorder). With none,
+    // the window behaves as if there were no journal.
+    class Observer
+    {
+    public:
+        virtual ~Observer() = default;
+        virtual void runStarted() = 0; // the work is loaded, no question shown yet
+        virtual void questionShown(int question) = 0;
+        virtual void answered(const QString &answer, bool right) = 0;
+        virtual void timedOut() = 0;
+        // The grade is due: showGrade shows it, once the record is safe.
+        virtual void runGraded(std::function<void()> showGrade) = 0;
+        // The window hid: the run ended here unless its grade was due.
+        virtual void windowHidden() = 0;
+    };
+    Observer *observer = nullptr;
+
+    void setVisible(bool visible) override;
+
     // Shared steps of the handlers.
     void SwapExitButtons();
     void ShowQuestion();
@@ -60,4 +81,10 @@ protected:
 private:
     // Moves the run on after a question is answered or timed out.
     void nextQuestionOrGrade();
+
+    // With an observer: the grade waits for it. Runs are counted, so that a
+    // grade never lands on a later run.
+    bool m_gradeDue = false;
+    bool m_gradeShown = false;
+    int m_run = 0;
 };

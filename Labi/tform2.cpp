@@ -100,9 +100,16 @@ void TForm2::labButtonClick(const forms::TButton *button)
 {
     for (const LabButton &row : LabButtons) {
         if (this->*row.member == button) {
-            // Set first: the test window's show hook reads it inside Show().
-            LabNumber = row.labNumber;
-            Form3->Show();
+            const auto start = [labNumber = row.labNumber] {
+                // Set first: the test window's show hook reads it inside Show().
+                LabNumber = labNumber;
+                Form3->Show();
+            };
+            if (beforeTest) {
+                beforeTest(row.labNumber, start);
+            } else {
+                start();
+            }
             return;
         }
     }

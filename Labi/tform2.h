@@ -6,6 +6,8 @@
 #include "forms/controls.h"
 #include "forms/tform.h"
 
+#include <functional>
+
 class TForm3;
 
 class TForm2 : public forms::TForm
@@ -51,6 +53,10 @@ public:
     // Caption of a lab button: title, the run of blanks, then "ЛР N" and
     // the number in two digits.
     static QString labCaption(const LabButton &row);
+
+    // Runs before a lab button's test (the journal asks the student's name):
+    // given the work and the test's start, which it calls if the test may begin.
+    std::function<void(int labNumber, std::function<void()> start)> beforeTest;
 
 public slots:
     void Button1Click() { labButtonClick(Button1); }

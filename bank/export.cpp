@@ -1,21 +1,27 @@
 // bank-export: the question bank for a teacher's review, as JSON on standard
-// output or, with --pdf FILE, as a printable PDF; with --expired-on DATE, the
-// questions that rest on a document no longer valid on that day.
+// output or, with --pdf FILE, as a printable PDF (with --journal FOLDER,
+// what a journal of tests says of each question under it); with
+// --expired-on DATE, the questions that rest on a document no longer valid
+// on that day.
 #include "bankdate.h"
 #include "exportdocuments.h"
 #include "exportjson.h"
 #include "exportpdf.h"
 
+#include "journalwindow/view.h"
+
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr auto Usage
-    = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] | --expired-on YYYY-MM-DD]\n";
+constexpr auto Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
+                       "--expired-on YYYY-MM-DD]\n";
 
 int writeJson()
 {
@@ -26,7 +32,39 @@ int writeJson()
         : 1;
 }
 
-int writePdf(char *program, const char *path, bank::Date printed)
+// The journal's figures of a question, and its flags.
+bank::QuestionNote noteOn(const journalview::Item *item)
+{
+    using journalview::decimal;
+    using journalview::percent;
+    if (!item) {
+        return {QStringLiteral("Журнал: не задавался."), {}};
+    }
+    const journal::ItemStatistics &f = item->figures;
+    QStringList chosen;
+    for (const journalview::WrongAnswer &w : item->wrong) {
+        chosen << QStringLiteral("«%1» %2").arg(w.text, percent(w.chosen, f.asked));
+    }
+    QString figures
+        = QStringLiteral("Журнал: задан %1, верно %2, различающая способность %3, медиана "
+                         "времени %4 с, время истекло %5")
+              .arg(journalview::timesText(f.asked))
+              .arg(percent(f.right, f.asked))
+              .arg(f.discrimination ? decimal(*f.discrimination) : QStringLiteral("—"))
+              .arg(f.medianSeconds ? decimal(*f.medianSeconds, 1) : QStringLiteral("—"))
+              .arg(journalview::timesText(f.timeouts));
+    if (!chosen.isEmpty()) {
+        figures += QStringLiteral("; неправильные ответы выбирали: ")
+            + chosen.join(QStringLiteral(", "));
+    }
+    QStringList flags;
+    for (const journalview::Flag flag : item->flags) {
+        flags << journalview::flagText(flag);
+    }
+    return {figures + u'.', flags};
+}
+
+int writePdf(char *program, const char *path, bank::Date printed, const char *journalFolder)
 {
     // Fonts need a GUI application; a PDF needs no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -35,10 +73,42 @@ int writePdf(char *program, const char *path, bank::Date printed)
     int qtArgc = 1;
     char *qtArgv[] = {program, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    bank::PdfStamp stamp {
+        QStringLiteral(TAMVIRON_VERSION), QStringLiteral(BANK_DATE), printed, {}, {}};
+    std::vector<journalview::Item> items;
+    if (journalFolder) {
+        const QString folder = QString::fromLocal8Bit(journalFolder);
+        journal::Reading reading = journal::readFolder(folder);
+        if (!reading.error.isEmpty()) {
+            std::fprintf(stderr, "bank-export: cannot read the journal %s: %s\n", journalFolder,
+                         qPrintable(reading.error));
+            return 1;
+        }
+        for (const journal::Problem &problem : reading.problems) {
+            std::fprintf(stderr, "bank-export: %s: %s: %s\n", qPrintable(problem.file),
+                         qPrintable(journal::problemKindName(problem.kind)),
+                         qPrintable(problem.reason));
+        }
+        const journal::Results results(std::move(reading.entries));
+        const std::vector<int> rows = results.select({});
+        items = journalview::items(results, rows);
+        int graded = 0;
+        for (const int row : rows) {
+            graded += results.record(row).endedBy == journal::Ending::Grade ? 1 : 0;
+        }
+        stamp.journal = QStringLiteral("По журналу тестов: %1, тестов с оценкой: %2")
+                            .arg(QDir::toNativeSeparators(folder))
+                            .arg(graded);
+        stamp.noteOn = [&items](int work, int number) {
+            const auto it
+                = std::find_if(items.begin(), items.end(), [&](const journalview::Item &i) {
+                      return i.figures.work == work && i.figures.number == number;
+                  });
+            return noteOn(it == items.end() ? nullptr : &*it);
+        };
+    }
     QString error;
-    if (!bank::exportPdf(QString::fromLocal8Bit(path),
-                         {QStringLiteral(TAMVIRON_VERSION), QStringLiteral(BANK_DATE), printed},
-                         &error)) {
+    if (!bank::exportPdf(QString::fromLocal8Bit(path), stamp, &error)) {
         std::fprintf(stderr, "bank-export: %s\n", qPrintable(error));
         return 1;
     }
@@ -84,12 +154,26 @@ int main(int argc, char *argv[])
         const std::optional<bank::Date> day = bank::parseIsoDate(argv[2]);
         return day ? writeExpired(*day) : malformedDate(argv[2]);
     }
-    if ((argc == 3 || (argc == 5 && is(3, "--date"))) && is(1, "--pdf") && argv[2][0] != '\0') {
-        if (argc == 3) {
-            return writePdf(argv[0], argv[2], today());
+    if (argc >= 3 && is(1, "--pdf") && argv[2][0] != '\0' && argc % 2 == 1) {
+        const char *date = nullptr;
+        const char *journalFolder = nullptr;
+        bool known = true;
+        for (int i = 3; i + 1 < argc && known; i += 2) {
+            const char **value = is(i, "--date") ? &date
+                : is(i, "--journal")             ? &journalFolder
+                                                 : nullptr;
+            known = value && !*value;
+            if (known) {
+                *value = argv[i + 1];
+            }
         }
-        const std::optional<bank::Date> day = bank::parseIsoDate(argv[4]);
-        return day ? writePdf(argv[0], argv[2], *day) : malformedDate(argv[4]);
+        if (known) {
+            if (!date) {
+                return writePdf(argv[0], argv[2], today(), journalFolder);
+            }
+            const std::optional<bank::Date> day = bank::parseIsoDate(date);
+            return day ? writePdf(argv[0], argv[2], *day, journalFolder) : malformedDate(date);
+        }
     }
     std::fputs(Usage, stderr);
     return 2;

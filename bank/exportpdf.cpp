@@ -2,14 +2,10 @@
 
 #include "bank.h"
 #include "exportdocuments.h"
+#include "paper.h"
 #include "records.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDate>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -18,15 +14,14 @@ namespace bank {
 
 namespace {
 
-// The faces the windows use; Liberation ships with the program's package.
-constexpr auto BodyFamily = "Liberation Serif";
-constexpr auto HeadingFamily = "Liberation Sans";
-// Liberation has no check mark; DejaVu does.
-constexpr auto MarkFamily = "DejaVu Sans";
+using paper::BodyFamily;
+using paper::charFormat;
+using paper::face;
+using paper::HeadingFamily;
+using paper::MarkFamily;
 
 constexpr qreal BodyPoints = 11;
 constexpr qreal SourcePoints = 8;
-constexpr qreal FooterPoints = 9;
 constexpr qreal TablePoints = 9;
 // A document that stops being valid this many months after the review's date
 // is marked, so that its questions are looked at in time.
@@ -34,22 +29,6 @@ constexpr int WarningMonths = 6;
 // The writer works in pixels of 1/96 inch, the unit of the lengths below.
 // A hanging indent that leaves room for "22." before each question.
 constexpr qreal NumberIndent = 30;
-
-QFont face(const char *family, qreal points, bool bold = false)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-QTextCharFormat charFormat(const QFont &font, const QColor &color = Qt::black)
-{
-    QTextCharFormat format;
-    format.setFont(font);
-    format.setForeground(color);
-    return format;
-}
 
 int questionTotal()
 {
@@ -95,6 +74,10 @@ void writeTitlePage(QTextCursor &cursor, const PdfStamp &stamp)
         body);
     cursor.insertBlock(centred);
     cursor.insertText(QStringLiteral("Обзор составлен: %1").arg(russianDate(stamp.printed)), body);
+    if (!stamp.journal.isEmpty()) {
+        cursor.insertBlock(centred);
+        cursor.insertText(stamp.journal, body);
+    }
 
     QTextBlockFormat note = left;
     note.setTopMargin(60);
@@ -114,15 +97,10 @@ void writeTitlePage(QTextCursor &cursor, const PdfStamp &stamp)
     signature.setTopMargin(48);
     signature.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
     cursor.insertBlock(signature);
-    cursor.insertText(QStringLiteral("Банк вопросов проверил:\n\n"
-                                     "_____________________  /  _____________________  /\n"
-                                     "(подпись)                         (фамилия, инициалы)\n\n"
-                                     "«____» ________________ 20____ г.")
-                          .replace(u'\n', QChar::LineSeparator),
-                      body);
+    paper::insertSignature(cursor, QStringLiteral("Банк вопросов проверил:"), body);
 }
 
-void writeWork(QTextCursor &cursor, const LabBlock &block, bool first)
+void writeWork(QTextCursor &cursor, const LabBlock &block, bool first, const PdfStamp &stamp)
 {
     QTextBlockFormat heading;
     heading.setBottomMargin(10);
@@ -140,6 +118,9 @@ void writeWork(QTextCursor &cursor, const LabBlock &block, bool first)
     const QTextCharFormat wrong = charFormat(face(BodyFamily, BodyPoints));
     const QTextCharFormat mark = charFormat(face(MarkFamily, BodyPoints));
     const QTextCharFormat source = charFormat(face(BodyFamily, SourcePoints), Qt::darkGray);
+    const QTextCharFormat journal = charFormat(face(BodyFamily, SourcePoints), Qt::black);
+    const QTextCharFormat flagged = charFormat(face(BodyFamily, SourcePoints, true), Qt::darkRed);
+    const QTextCharFormat flagMark = charFormat(face(MarkFamily, SourcePoints), Qt::darkRed);
 
     // One block per question, so that keepBlocksOnOnePage can move it whole.
     QTextBlockFormat item;
@@ -162,36 +143,14 @@ void writeWork(QTextCursor &cursor, const LabBlock &block, bool first)
         }
         cursor.insertText(QString(QChar::LineSeparator), wrong);
         cursor.insertText(QStringLiteral("Источник: ") + toQString(question.source), source);
-    }
-}
-
-// As keepBlocksOnOnePage, for the rows of a table: a row that would start at
-// the foot of one page and end on the next starts on the next. Qt breaks a
-// row where a page ends and has no policy against it; space above the row's
-// text moves it down.
-void keepRowsOnOnePage(QTextTable &table, qreal padding)
-{
-    QTextDocument &document = *table.document();
-    const qreal pageHeight = document.pageSize().height();
-    QAbstractTextDocumentLayout *layout = document.documentLayout();
-    for (int row = 1; row < table.rows(); ++row) {
-        qreal top = 0;
-        qreal bottom = 0;
-        for (int column = 0; column < table.columns(); ++column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
-            const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
-            top = column == 0 ? first.top() : std::min(top, first.top());
-            bottom = std::max(bottom, last.bottom());
-        }
-        const int page = int(top / pageHeight);
-        if (page != int((bottom - 1) / pageHeight) && bottom - top < pageHeight / 2) {
-            const qreal below = (page + 1) * pageHeight - top + 2 * padding;
-            for (int column = 0; column < table.columns(); ++column) {
-                QTextTableCell cell = table.cellAt(row, column);
-                QTextTableCellFormat format = cell.format().toTableCellFormat();
-                format.setTopPadding(below);
-                cell.setFormat(format);
+        if (stamp.noteOn) {
+            const QuestionNote note = stamp.noteOn(block.labNumber, number);
+            cursor.insertText(QString(QChar::LineSeparator), wrong);
+            cursor.insertText(note.figures, journal);
+            for (const QString &flag : note.flags) {
+                cursor.insertText(QString(QChar::LineSeparator), wrong);
+                cursor.insertText(QStringLiteral("⚑ "), flagMark);
+                cursor.insertText(flag, flagged);
             }
         }
     }
@@ -283,97 +242,33 @@ void writeRegister(QTextCursor &cursor, const PdfStamp &stamp)
             questionsRestingOn(document).join(QStringLiteral(", ")), text);
     }
     cursor.movePosition(QTextCursor::End);
-    keepRowsOnOnePage(*table, format.cellPadding());
-}
-
-// A question that would start at the foot of one page and end on the next
-// starts on the next instead. Each move shifts what follows, so the blocks
-// are checked in order after every move.
-void keepBlocksOnOnePage(QTextDocument &document)
-{
-    const qreal pageHeight = document.pageSize().height();
-    QAbstractTextDocumentLayout *layout = document.documentLayout();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QRectF box = layout->blockBoundingRect(block);
-        const int firstPage = int(box.top() / pageHeight);
-        const int lastPage = int((box.bottom() - 1) / pageHeight);
-        if (firstPage != lastPage && box.height() < pageHeight) {
-            QTextBlockFormat format = block.blockFormat();
-            format.setPageBreakPolicy(format.pageBreakPolicy()
-                                      | QTextFormat::PageBreak_AlwaysBefore);
-            QTextCursor(block).setBlockFormat(format);
-        }
-    }
+    paper::keepRowsOnOnePage(*table, format.cellPadding());
 }
 
 } // namespace
 
 bool exportPdf(const QString &path, const PdfStamp &stamp, QString *error)
 {
-    // The file appears only once it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(20, 15, 15, 12), QPageLayout::Millimeter);
-    writer.setResolution(96); // text stays vector; this only sets the unit
-    writer.setTitle(QStringLiteral("Тамвирон: банк вопросов"));
-    writer.setCreator(QStringLiteral("Тамвирон %1, bank-export").arg(stamp.version));
-
-    const qreal pointToDevice = writer.resolution() / 72.0;
-    const qreal footerHeight = 24 * pointToDevice;
-    const QSizeF body(writer.width(), writer.height() - footerHeight);
-
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&writer);
-    document.setDefaultFont(face(BodyFamily, BodyPoints));
-    document.setDocumentMargin(0);
-    document.setPageSize(body);
+    paper::Sheet sheet;
+    sheet.title = QStringLiteral("Тамвирон: банк вопросов");
+    sheet.creator = QStringLiteral("Тамвирон %1, bank-export").arg(stamp.version);
     // The tab after a question's number reaches the hanging indent.
-    QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(NumberIndent);
-    document.setDefaultTextOption(option);
-
-    QTextCursor cursor(&document);
-    writeTitlePage(cursor, stamp);
-    bool first = true;
-    for (const LabBlock *block : LabBlocks) {
-        writeWork(cursor, *block, first);
-        first = false;
-    }
-    // Before the register: its table breaks over pages row by row.
-    keepBlocksOnOnePage(document);
-    writeRegister(cursor, stamp);
-
-    const int pages = document.pageCount();
-    QPainter painter(&writer);
-    painter.setFont(face(BodyFamily, FooterPoints));
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) {
-            writer.newPage();
-        }
-        const QRectF view(0, page * body.height(), body.width(), body.height());
-        painter.save();
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
-        painter.drawText(QRectF(0, body.height(), body.width(), footerHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("Страница %1 из %2").arg(page + 1).arg(pages));
-    }
-    if (!painter.end() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    sheet.tabStop = NumberIndent;
+    sheet.bodyPoints = BodyPoints;
+    return paper::printPdf(
+        path, sheet,
+        [&](QTextDocument &document, QTextCursor &cursor) {
+            writeTitlePage(cursor, stamp);
+            bool first = true;
+            for (const LabBlock *block : LabBlocks) {
+                writeWork(cursor, *block, first, stamp);
+                first = false;
+            }
+            // Before the register: its table breaks over pages row by row.
+            paper::keepBlocksOnOnePage(document);
+            writeRegister(cursor, stamp);
+        },
+        error);
 }
 
 } // namespace bank

@@ -409,6 +409,7 @@ enum class RegisterRule {
     notWindows1251Text,
     bookWithNumberOrStatus,
     lawOrNormWithoutNumberOrStatus,
+    federalLawWithoutDate,
     dateMalformed,
     dateOnDocumentNotInForce,
     listedTwice,
@@ -420,6 +421,51 @@ struct RegisterFinding
     int document = 0;
     RegisterRule rule = RegisterRule::none;
 };
+
+namespace detail {
+
+// The day of "ДД.ММ.ГГГГ", or an unset one.
+constexpr Date russianDay(Text s)
+{
+    if (s.size() != 10 || s[2] != '.' || s[5] != '.') {
+        return {};
+    }
+    int parts[3] = {};
+    const std::size_t starts[3] = {0, 3, 6};
+    const std::size_t lengths[3] = {2, 2, 4};
+    for (int p = 0; p < 3; ++p) {
+        for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return {};
+            }
+            parts[p] = parts[p] * 10 + (s[i] - '0');
+        }
+    }
+    const Date day {parts[2], parts[1], parts[0]};
+    return isValidDate(day) ? day : Date {};
+}
+
+// Federal laws' numbers start again every year, so a federal law is named by
+// its day and its number: "Федеральный закон от 22.07.2008 № 123-ФЗ".
+constexpr bool federalLawDated(Text number)
+{
+    constexpr Text law = "Федеральный закон ";
+    constexpr Text from = "от ";
+    constexpr Text sign = " № ";
+    constexpr Text suffix = "-ФЗ";
+    if (!number.starts_with(law)) {
+        return true;
+    }
+    const Text rest = number.substr(law.size());
+    if (!rest.starts_with(from) || rest.size() < from.size() + 10 + sign.size() + suffix.size()) {
+        return false;
+    }
+    const Text tail = rest.substr(from.size() + 10);
+    return russianDay(rest.substr(from.size(), 10)).isSet() && tail.starts_with(sign)
+        && tail.ends_with(suffix) && tail.size() > sign.size() + suffix.size();
+}
+
+} // namespace detail
 
 constexpr RegisterFinding firstRegisterFault(std::span<const CitedDocument> documents)
 {
@@ -440,6 +486,9 @@ constexpr RegisterFinding firstRegisterFault(std::span<const CitedDocument> docu
         }
         if (!book && (d.number.empty() || d.status == DocumentStatus::none)) {
             return {place, RegisterRule::lawOrNormWithoutNumberOrStatus};
+        }
+        if (!detail::federalLawDated(d.number)) {
+            return {place, RegisterRule::federalLawWithoutDate};
         }
         if (d.validUntil.isSet() && !isValidDate(d.validUntil)) {
             return {place, RegisterRule::dateMalformed};

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWindow>
 
 namespace forms {
@@ -14,7 +15,8 @@ namespace {
 
 bool isPressKey(int key)
 {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space
+        || key == Qt::Key_Escape;
 }
 
 } // namespace
@@ -79,18 +81,34 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
 
-    if (isPressKey(key)) {
+    // In a dialog's text field Space and the sideways arrows edit the text,
+    // Enter presses the dialog's accepting button; Escape anywhere in it
+    // presses the rejecting one.
+    auto *field = qobject_cast<QLineEdit *>(form->focusWidget());
+    if (key == Qt::Key_Escape && !form->rejectButton()) {
+        return false;
+    }
+    if (isPressKey(key) && !(field && key == Qt::Key_Space)) {
         const bool repeat = isRepeat(event);
         m_down.insert(key, event->nativeScanCode());
         if (repeat || (mods & ~Qt::ShiftModifier)) {
             return true;
         }
-        if (auto *button = qobject_cast<QAbstractButton *>(form->focusWidget())) {
+        QWidget *target = form->focusWidget();
+        if (key == Qt::Key_Escape) {
+            target = form->rejectButton();
+        } else if (field) {
+            target = form->acceptButton();
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(target)) {
             if (button->isEnabled() && button->isVisible()) {
                 button->click();
             }
         }
         return true;
+    }
+    if (field && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Space)) {
+        return false;
     }
 
     if (mods & ~Qt::ShiftModifier) {
@@ -119,7 +137,7 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
 bool DialogKeys::keyRelease(QKeyEvent *event)
 {
     const int key = event->key();
-    if (!isPressKey(key)) {
+    if (!isPressKey(key) || (key == Qt::Key_Escape && !m_down.contains(key))) {
         return false;
     }
     if (!event->isAutoRepeat()) {

@@ -16,7 +16,8 @@ namespace {
 
 Qt::WindowFlags flagsFor(bool owned, TForm::FormStyle style)
 {
-    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
+    Qt::WindowFlags flags
+        = (owned || style == TForm::Dialog ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
     if (style == TForm::StayOnTop) {
         flags |= Qt::WindowStaysOnTopHint;
     }
@@ -26,11 +27,21 @@ Qt::WindowFlags flagsFor(bool owned, TForm::FormStyle style)
 } // namespace
 
 TForm::TForm(TForm *owner, FormStyle style)
-    : QWidget(owner, flagsFor(owner != nullptr, style)), m_owned(owner != nullptr)
+    : QWidget(owner, flagsFor(owner != nullptr, style)), m_owned(owner != nullptr),
+      m_dialog(style == Dialog)
 {
     DialogKeys::install();
+    if (m_dialog) {
+        setWindowModality(Qt::ApplicationModal);
+    }
     fitWorkArea();
     followScreens();
+}
+
+void TForm::setDialogButtons(QWidget *accept, QWidget *reject)
+{
+    m_accept = accept;
+    m_reject = reject;
 }
 
 void TForm::setColor(const QColor &color)
@@ -62,6 +73,10 @@ void TForm::followScreens()
 
 void TForm::fitWorkArea()
 {
+    if (m_dialog) {
+        centreInWorkArea();
+        return;
+    }
     QScreen *current = screen();
     if (!current) {
         current = QGuiApplication::primaryScreen();
@@ -96,6 +111,17 @@ void TForm::Show()
         activateWindow();
     } else {
         show();
+    }
+}
+
+void TForm::centreInWorkArea()
+{
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *current = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (current) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(current->availableGeometry().center());
+        move(frame.topLeft());
     }
 }
 

@@ -12,7 +12,10 @@ class TForm : public QWidget
 {
     Q_OBJECT
 public:
-    enum FormStyle { Normal, StayOnTop };
+    // A Dialog is small, not the work area: it has the size its maker
+    // gives it, lies in the middle of the screen's work area above its
+    // owner, and blocks the program's other windows while it is shown.
+    enum FormStyle { Normal, StayOnTop, Dialog };
     enum Direction { Next, Previous };
 
     // A form with an owner is a secondary window of the application: it stays
@@ -36,6 +39,11 @@ public:
     // Puts the application's title on the native window for the task bar.
     void applyTaskBarTitle();
 
+    // The buttons that Enter in a text field and Escape anywhere press.
+    void setDialogButtons(QWidget *accept, QWidget *reject);
+    QWidget *acceptButton() const { return m_accept; }
+    QWidget *rejectButton() const { return m_reject; }
+
     // What screen readers read after an announcement.
     enum class Then { Nothing, FocusedControl };
 
@@ -53,11 +61,15 @@ protected:
 
 private:
     void fitWorkArea();
+    void centreInWorkArea();
     void followScreens();
     void focusFirstIfNone();
     void sayAnnouncement();
 
     bool m_owned = false;
+    bool m_dialog = false;
+    QWidget *m_accept = nullptr;
+    QWidget *m_reject = nullptr;
     Announcer *m_announcer = nullptr;
     QString m_announcement;
 };

@@ -4,11 +4,60 @@
 #include "Labi/tform2.h"
 #include "forms/application.h"
 
+#include "journalrecorder.h"
+
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "flask.xpm"
 
 TForm2 *Form2 = nullptr;
+JournalRecorder *Journal = nullptr;
+
+namespace {
+
+#ifdef Q_OS_UNIX
+int terminationPipe[2] = {-1, -1};
+
+void onTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
+}
+#endif
+
+// SIGTERM and SIGHUP (the session ending) end the program as its exits do,
+// so that a test in progress is recorded.
+void quitOnTermination()
+{
+#ifdef Q_OS_UNIX
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) {
+        return;
+    }
+    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+#endif
+}
+
+} // namespace
 
 int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate)
 {
@@ -26,10 +75,33 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     forms::Application::setIcon(QIcon(QPixmap(flask_xpm)));
     forms::Application::CreateForm(Form2);
     forms::Application::CreateForm(Form3);
+    // The journal, only where the system's configuration names a folder:
+    // without one the program reads and writes nothing more.
+    const journal::Config config = journal::systemConfig();
+    for (const QString &problem : config.problems) {
+        std::fprintf(stderr, "tamviron: journal: %s: %s\n", qUtf8Printable(config.source),
+                     qUtf8Printable(problem));
+    }
+    std::unique_ptr<JournalRecorder> recorder;
+    if (config.on) {
+        recorder = std::make_unique<JournalRecorder>(config, Form2, Form3);
+        Journal = recorder.get();
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, recorder.get(),
+                         &JournalRecorder::programEnding);
+        // The session ending: an X11 session manager asks first, systemd
+        // sends SIGTERM, Windows sends WM_ENDSESSION (the recorder hears that).
+#if QT_CONFIG(sessionmanager)
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, recorder.get(),
+                         [rec = recorder.get()](QSessionManager &) { rec->programEnding(); });
+#endif
+        quitOnTermination();
+    }
     if (afterCreate) {
         afterCreate();
     }
     forms::Application::Run();
+    Journal = nullptr;
+    recorder.reset();
     forms::Application::Finish();
     return 0;
 }

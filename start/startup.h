@@ -6,6 +6,10 @@
 class TForm2;
 extern TForm2 *Form2;
 
+// The journal, where the system's configuration turns it on; else none.
+class JournalRecorder;
+extern JournalRecorder *Journal;
+
 // Sets the application up, creates the two windows (the selection window
 // first, so it is the main window), runs the event loop and returns 0.
 // afterCreate, when given, runs once the windows exist (for test probes).

@@ -314,7 +314,7 @@ private slots:
             << int(bank::Rule::none);
         QTest::newRow("a law with its title in quotes holding a semicolon")
             << question << answers
-            << u"Федеральный закон № 109-ФЗ «О пестицидах; агрохимикатах», ст. 1"_qs
+            << u"Федеральный закон от 19.07.1997 № 109-ФЗ «О пестицидах; агрохимикатах», ст. 1"_qs
             << int(bank::Rule::none);
         QTest::newRow("a book by the title the register gives it")
             << question << answers
@@ -390,6 +390,7 @@ private slots:
     // document breaks one of them.
     void registerRulesFindTheFault_data()
     {
+        constexpr auto law = bank::DocumentKind::law;
         constexpr auto norm = bank::DocumentKind::norm;
         constexpr auto book = bank::DocumentKind::book;
         constexpr auto none = bank::DocumentStatus::none;
@@ -423,6 +424,21 @@ private slots:
             bank::RegisterRule::listedTwice);
         row("a number outside Windows-1251", norm, u"ГОСТ 12.1.003‐2014"_qs, inForce, {},
             bank::RegisterRule::notWindows1251Text);
+        // Federal laws' numbers start again every year: the day tells them apart.
+        row("a federal law by its day and number", law,
+            u"Федеральный закон от 27.12.2002 № 184-ФЗ"_qs, inForce, {}, bank::RegisterRule::none);
+        row("a federal law by its number alone", law, u"Федеральный закон № 184-ФЗ"_qs, inForce, {},
+            bank::RegisterRule::federalLawWithoutDate);
+        row("a federal law's day after its number", law,
+            u"Федеральный закон № 184-ФЗ от 27.12.2002"_qs, inForce, {},
+            bank::RegisterRule::federalLawWithoutDate);
+        row("a federal law on a day the calendar lacks", law,
+            u"Федеральный закон от 31.04.2002 № 184-ФЗ"_qs, inForce, {},
+            bank::RegisterRule::federalLawWithoutDate);
+        row("a federal law's day without its number", law, u"Федеральный закон от 27.12.2002"_qs,
+            inForce, {}, bank::RegisterRule::federalLawWithoutDate);
+        row("a Customs Union regulation, its year in its number", law, u"ТР ТС 021/2011"_qs,
+            inForce, {}, bank::RegisterRule::none);
     }
 
     void registerRulesFindTheFault()

@@ -2,6 +2,7 @@
 #include "bank/bank.h"
 #include "bank/records.h"
 #include "forms/qtcompat.h"
+#include "journal/record.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using bank::toQString;
 
@@ -58,8 +60,8 @@ QString pdfText(const QString &path, int firstPage = 1)
             .out);
 }
 
-const QByteArray Usage
-    = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] | --expired-on YYYY-MM-DD]\n";
+const QByteArray Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
+                         "--expired-on YYYY-MM-DD]\n";
 
 // The places ("11.2") of the questions whose source names the text, found
 // without the bank's own reading of sources.
@@ -187,6 +189,10 @@ private slots:
             << QStringList {u"--pdf"_qs, u"a.pdf"_qs, u"--date"_qs};
         QTest::newRow("--pdf FILE with --expired-on")
             << QStringList {u"--pdf"_qs, u"a.pdf"_qs, u"--expired-on"_qs, u"2027-03-02"_qs};
+        QTest::newRow("--journal without a folder")
+            << QStringList {u"--pdf"_qs, u"a.pdf"_qs, u"--journal"_qs};
+        QTest::newRow("--journal twice") << QStringList {
+            u"--pdf"_qs, u"a.pdf"_qs, u"--journal"_qs, u"j"_qs, u"--journal"_qs, u"k"_qs};
         QTest::newRow("--expired-on with two dates")
             << QStringList {u"--expired-on"_qs, u"2027-02-28"_qs, u"2027-03-02"_qs};
     }
@@ -334,6 +340,74 @@ private slots:
         // The legend's sign, then one for each marked document.
         QVERIFY(legend.contains(u'⚠'));
         QCOMPARE(table.count(u'⚠'), 1 + marked);
+    }
+
+    // With a journal, each question's figures and flags under it: forty
+    // tests of work 10 whose third question the strong students get wrong.
+    void journalUnderEachQuestion()
+    {
+        QTemporaryDir journalDir;
+        const QTimeZone moscow(3 * 3600);
+        for (int t = 0; t < 40; ++t) {
+            const bool strong = t % 2 == 0;
+            journal::Record r;
+            r.id = QStringLiteral("%1").arg(t + 1, 32, 10, QLatin1Char('0'));
+            r.version = QStringLiteral("2.0.0");
+            r.bankDate = QStringLiteral("2026-12-14");
+            r.computer = QStringLiteral("lab3-pc01");
+            r.account = QStringLiteral("student");
+            r.student = QStringLiteral("Студент %1").arg(t);
+            r.work = 10;
+            r.title = toQString(bank::findLabBlock(10)->title);
+            r.started = QDateTime(QDate(2026, 11, 2), QTime(9, 0), moscow).addSecs(t * 600);
+            r.ended = r.started.addSecs(300);
+            r.endedBy = journal::Ending::Grade;
+            for (int n = 1; n <= 6; ++n) {
+                journal::Question q;
+                q.work = 10;
+                q.number = n;
+                q.right = n == 3 ? !strong : strong || n == 1;
+                q.answer = toQString(bank::findLabBlock(10)
+                                         ->questions[std::size_t(n - 1)]
+                                         .answers.field[q.right ? 0 : 1 + std::size_t(t % 3)]);
+                q.seconds = 12.5;
+                r.right += q.right ? 1 : 0;
+                r.questions.append(q);
+            }
+            r.wrong = 6 - r.right;
+            r.grade = QStringLiteral("Хорошо");
+            QFile file(journalDir.filePath(journal::fileName(r)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(journal::toJson(r));
+        }
+        QFile broken(journalDir.filePath(QStringLiteral("broken.json")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"format\": 1, \"id\":");
+        broken.close();
+
+        const QString pdf = m_dir.filePath(QStringLiteral("with-journal.pdf"));
+        const Run made = exportTool(
+            {u"--pdf"_qs, pdf, u"--journal"_qs, journalDir.path(), u"--date"_qs, u"2027-02-28"_qs});
+        QCOMPARE(made.exitCode, 0);
+        // The file that is no record is named, and the review still made.
+        QVERIFY2(made.err.contains("broken.json"), made.err.constData());
+        const QString text = squeezed(pdfText(pdf));
+        QVERIFY(text.contains(squeezed(QStringLiteral("тестов с оценкой: 40"))));
+        const auto after = [&](const QString &question) {
+            const auto at = text.indexOf(squeezed(question));
+            return at < 0 ? QString() : text.mid(at, 1600);
+        };
+        const auto questionOf = [](int work, int number) {
+            return toQString(bank::findLabBlock(work)->questions[std::size_t(number - 1)].text);
+        };
+        const QString third = after(questionOf(10, 3));
+        QVERIFY(third.contains(squeezed(QStringLiteral("Журнал: задан 40 раз, верно 50 %"))));
+        QVERIFY(third.contains(squeezed(QStringLiteral("⚑ не отличает знающих"))));
+        const QString first = after(questionOf(10, 1));
+        QVERIFY(first.contains(squeezed(QStringLiteral("Журнал: задан 40 раз, верно 100 %"))));
+        QVERIFY(first.contains(squeezed(QStringLiteral("⚑ почти все отвечают верно"))));
+        QVERIFY(
+            after(questionOf(9, 1)).contains(squeezed(QStringLiteral("Журнал: не задавался."))));
     }
 
     void unwritableFile_data()

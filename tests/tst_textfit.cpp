@@ -2,6 +2,7 @@
 // one line of an answer button, questions in the question box.
 #include "support.h"
 
+#include "Labi/studentform.h"
 #include "bank/bank.h"
 
 #include <QFontInfo>
@@ -66,6 +67,26 @@ private slots:
             QVERIFY2(label->height() <= 16 + 2, qPrintable(label->caption()));
         }
         QVERIFY(Form3->SpeedButton1->sizeHint().width() <= Form3->SpeedButton1->width());
+    }
+
+    // The journal's question before a test: the prompt and the refusal on
+    // one line each, the buttons' captions within the buttons.
+    void studentFormFits()
+    {
+        StudentForm form(Form2);
+        for (forms::TLabel *label : {form.Label1, form.Label2}) {
+            label->setCaption(label == form.Label1 ? QString::fromUtf16(StudentForm::Prompt)
+                                                   : QString::fromUtf16(StudentForm::Refusal));
+            const QSize needed = label->sizeHint();
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height() + 2,
+                     qPrintable(label->caption()));
+        }
+        for (forms::TButton *button : {form.Button1, form.Button2}) {
+            QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->caption()));
+        }
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+        }
     }
 };
 

@@ -1,7 +1,11 @@
-﻿; The setup of Тамвирон for Windows 10 and 11 (64-bit): Program Files\Тамвирон,
-; a Start-menu shortcut, an optional desktop one, and an uninstaller listed in
+﻿; The setup of Тамвирон for Windows 10 and 11 (64-bit): Program Files\Тамвирон
+; with the quiz and the teacher's journal window, a Start-menu shortcut for
+; each, an optional desktop one for the quiz, and an uninstaller listed in
 ; Add/Remove Programs. /S installs silently, for a whole lab from a script.
-; Given on the command line: VERSION, FILEVERSION, PROGRAM, PAYLOAD, ICON, OUTFILE.
+; /JOURNAL=<folder> turns the lab's journal on (and /STUDENT=account takes
+; the student from the account): HKLM\Software\tamviron\tamviron\journal,
+; kept by a later setup that names none, removed with the program.
+; Given on the command line: VERSION, FILEVERSION, PROGRAM, JOURNAL, PAYLOAD, ICON, OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -10,10 +14,17 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "FileFunc.nsh"
 
 !define APPNAME "Тамвирон"
+!define JOURNALNAME "Тамвирон — журнал"
 !define PUBLISHER "Tamviron developers"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron"
+; What Qt's machine-scope settings read: organisation tamviron, program tamviron.
+!define SETTINGSKEY "Software\tamviron\tamviron"
+
+Var JournalFolder
+Var JournalStudent
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
@@ -51,6 +62,12 @@ Function .onInit
     ${EndIf}
     SetRegView 64
     SetShellVarContext all
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/JOURNAL=" $JournalFolder
+    ClearErrors
+    ${GetOptions} $R0 "/STUDENT=" $JournalStudent
+    ClearErrors
 FunctionEnd
 
 Function un.onInit
@@ -63,6 +80,7 @@ Section "${APPNAME}" SecProgram
     SetOutPath "$INSTDIR"
     ; Over an older version: the same files and the same uninstaller entry.
     File "/oname=tamviron.exe" "${PROGRAM}"
+    File "/oname=tamviron-journal.exe" "${JOURNAL}"
     File "${PAYLOAD}\README.txt"
     File "${PAYLOAD}\LICENSE.txt"
     File "${PAYLOAD}\LICENSE-fonts.txt"
@@ -70,6 +88,7 @@ Section "${APPNAME}" SecProgram
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\tamviron.exe"
+    CreateShortcut "$SMPROGRAMS\${JOURNALNAME}.lnk" "$INSTDIR\tamviron-journal.exe"
 
     WriteRegStr HKLM "${UNINSTKEY}" "DisplayName" "${APPNAME}"
     WriteRegStr HKLM "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
@@ -83,6 +102,14 @@ Section "${APPNAME}" SecProgram
     ; EstimatedSize is in KiB.
     SectionGetSize ${SecProgram} $0
     WriteRegDWORD HKLM "${UNINSTKEY}" "EstimatedSize" $0
+
+    ; The journal: set when named, otherwise what an earlier setup set stays.
+    ${If} $JournalFolder != ""
+        WriteRegStr HKLM "${SETTINGSKEY}\journal" "folder" $JournalFolder
+    ${EndIf}
+    ${If} $JournalStudent != ""
+        WriteRegStr HKLM "${SETTINGSKEY}\journal" "student" $JournalStudent
+    ${EndIf}
 SectionEnd
 
 Section /o "Ярлык на рабочем столе" SecDesktop
@@ -90,14 +117,16 @@ Section /o "Ярлык на рабочем столе" SecDesktop
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа, ярлык в меню «Пуск» и удаление через «Приложения»."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа и журнал преподавателя, их ярлыки в меню «Пуск» и удаление через «Приложения»."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "Ярлык программы на рабочем столе всех пользователей."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
     Delete "$SMPROGRAMS\${APPNAME}.lnk"
+    Delete "$SMPROGRAMS\${JOURNALNAME}.lnk"
     Delete "$DESKTOP\${APPNAME}.lnk"
     Delete "$INSTDIR\tamviron.exe"
+    Delete "$INSTDIR\tamviron-journal.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\LICENSE-fonts.txt"
@@ -105,4 +134,6 @@ Section "Uninstall"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTKEY}"
+    DeleteRegKey HKLM "${SETTINGSKEY}"
+    DeleteRegKey /ifempty HKLM "Software\tamviron"
 SectionEnd

@@ -4,58 +4,16 @@
 # and home of its own, with Qt's Wayland plugin installed, so that what is
 # checked is the program's own choice of X11 where there is an X display.
 # The windows are read through Xwayland's window properties and driven with
-# xdotool; every process started here is ended by its id.
+# xdotool; every process started here is ended by its id. A compositor that
+# does not answer at start is ended and started once more; if it fails
+# again, the check fails with a line that says what did not answer.
 # Usage: tests/desktop/check.sh PROGRAM [gnome] [kwin]   (both unless named)
+# The desktop "standin" is for the check's own test (tests/lib/test_harness.sh).
 source "$(dirname "$0")/../x11/lib.sh" "${1:?usage: check.sh PROGRAM [gnome] [kwin]}" none
 shift
 desktops=("$@")
 [ ${#desktops[@]} -eq 0 ] && desktops=(gnome kwin)
 TINT2RC=$(cd "$(dirname "$0")/../x11" && pwd)/tint2rc
-
-# Ends the processes started here and all that they started.
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1"); do
-        descendants "$child"
-        echo "$child"
-    done
-}
-# Gone, or a zombie that only its parent can still reap.
-ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
-stop_all() {
-    local pid all=()
-    # start_bus runs in a command substitution: its buses' ids come by file.
-    if [ -f "$WORK/bus.pids" ]; then
-        PIDS+=($(cat "$WORK/bus.pids"))
-        rm -f "$WORK/bus.pids"
-    fi
-    for pid in "${PIDS[@]}"; do
-        all+=("$pid" $(descendants "$pid"))
-    done
-    for pid in "${all[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${all[@]}"; do
-        wait "$pid" 2>/dev/null
-        wait_until 10 ended "$pid" || kill -KILL "$pid" 2>/dev/null
-    done
-    STOPPED=("${all[@]}")
-    PIDS=()
-}
-cleanup() {
-    stop_all
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# A bus of its own; prints its address.
-start_bus() {
-    local file=$WORK/bus.$1
-    dbus-daemon --session --nofork --print-address=3 3>"$file" >/dev/null 2>&1 &
-    echo $! >>"$WORK/bus.pids"
-    wait_until 10 test -s "$file" || { echo "dbus-daemon did not start"; return 1; }
-    head -n 1 "$file"
-}
 
 # The desktop's Xwayland: its display and, where it has one, its auth file.
 find_xwayland() {
@@ -66,19 +24,23 @@ find_xwayland() {
     DISPLAY=$(grep -m 1 '^:[0-9]*$' <<<"$args") || return 1
     XAUTHORITY=$(grep -A 1 -x -- -auth <<<"$args" | tail -n 1)
     [ "$XAUTHORITY" = -auth ] && XAUTHORITY=
-    export DISPLAY XAUTHORITY
+    export DISPLAY XAUTHORITY X_SERVER="Xwayland of $DESKTOP"
 }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-
 start_desktop() {
+    start_twice "$1" desktop_attempt "$1"
+}
+desktop_attempt() {
+    DESKTOP=$1
     local home=$WORK/$1
+    rm -rf "$home"
     mkdir -p "$home/runtime"
     chmod 700 "$home/runtime"
+    start_bus "$1.session"
     SESSION_ENV=(
         HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
         XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
         XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="wayland-tamviron"
-        DBUS_SESSION_BUS_ADDRESS="$(start_bus "$1.session")"
+        DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
         # No settings daemon and no dconf: settings live in memory.
         GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
     )
@@ -87,7 +49,8 @@ start_desktop() {
     gnome)
         # GNOME Shell needs a system bus (for logind, accounts, polkit), a
         # bus of the test's own will do: what it does not find it goes without.
-        SESSION_ENV+=(XDG_CURRENT_DESKTOP=GNOME DBUS_SYSTEM_BUS_ADDRESS="$(start_bus gnome.system)")
+        start_bus gnome.system
+        SESSION_ENV+=(XDG_CURRENT_DESKTOP=GNOME DBUS_SYSTEM_BUS_ADDRESS="$BUS_ADDRESS")
         compositor=(gnome-shell --headless --wayland --virtual-monitor 1280x800
                     --wayland-display=wayland-tamviron)
         ;;
@@ -99,15 +62,28 @@ start_desktop() {
         compositor=("$WORK/kwin_wayland" --virtual --xwayland --width 1280 --height 800
                     --socket wayland-tamviron)
         ;;
+    standin)
+        # The check's own test: a compositor whose Xwayland never answers.
+        compositor=("$(dirname "$0")/standin-compositor")
+        ;;
     esac
-    env -u DISPLAY -u WAYLAND_DISPLAY "${SESSION_ENV[@]}" "${compositor[@]}" >"$WORK/$1.log" 2>&1 &
-    COMPOSITOR=$!
-    PIDS+=("$COMPOSITOR")
-    wait_until 60 find_xwayland "$COMPOSITOR" && wait_until 30 wm_running \
-        || { echo "$1 did not start"; tail -n 30 "$WORK/$1.log"; return 1; }
-    SESSION_ENV+=(DISPLAY="$DISPLAY")
-    [ -n "$XAUTHORITY" ] && SESSION_ENV+=(XAUTHORITY="$XAUTHORITY")
-    echo "$1: $("${compositor[0]}" --version 2>/dev/null | head -n 1), Xwayland on $DISPLAY"
+    spawn "$WORK/$1.log" env -u DISPLAY -u WAYLAND_DISPLAY "${SESSION_ENV[@]}" "${compositor[@]}"
+    COMPOSITOR=$SPAWNED
+    # A compositor that hangs at start leaves its Xwayland without an answer:
+    # each call to it is bounded, and the first that gets none ends the attempt.
+    if ! wait_until "$LIMIT_COMPOSITOR_START" find_xwayland "$COMPOSITOR"; then
+        not_answering "$1 did not start Xwayland within $LIMIT_COMPOSITOR_START s"
+    elif ! wait_until "$LIMIT_COMPOSITOR_START" wm_running; then
+        [ -s "$WORK/not-answering" ] \
+            || not_answering "$1 did not manage Xwayland's windows within $LIMIT_COMPOSITOR_START s"
+    else
+        SESSION_ENV+=(DISPLAY="$DISPLAY")
+        [ -n "$XAUTHORITY" ] && SESSION_ENV+=(XAUTHORITY="$XAUTHORITY")
+        echo "$1: $("${compositor[0]}" --version 2>/dev/null | head -n 1), Xwayland on $DISPLAY"
+        return 0
+    fi
+    tail -n 30 "$WORK/$1.log"
+    return 1
 }
 
 # A program in the session: QT_QPA_PLATFORM is the user's and is left unset.
@@ -150,11 +126,6 @@ no_frame() {
     xwininfo -children -id "$1" | grep 'Parent window id:' | grep -q '(the root window)' \
         || [ "$(geometry "$(xwininfo -children -id "$1" | awk '/Parent window id:/ {print $4}')")" = "$(geometry "$1")" ]
 }
-stacked_over() { # window $1 lies higher than window $2
-    local order
-    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n')
-    [ "$(grep -nx "$1" <<<"$order" | cut -d: -f1)" -gt "$(grep -nx "$2" <<<"$order" | cut -d: -f1)" ]
-}
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.1; }
 xmessage_window() {
     local w
@@ -170,19 +141,17 @@ no_window_of_ours() { [ -z "$(ours)" ]; }
 
 check_desktop() {
     local name=$1 where=$2 area_check=$3
-    start_desktop "$name" || { check "$name starts headless" false; stop_all; return; }
+    start_desktop "$name"
     check "Qt's Wayland plugin is installed" bash -c "ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1"
 
     if [ "$name" = kwin ]; then
         # A panel along the top that KWin knows of: a dock reserving its strip.
-        in_session tint2 -c "$TINT2RC" >"$WORK/panel.log" 2>&1 &
-        PIDS+=($!)
+        spawn "$WORK/panel.log" in_session tint2 -c "$TINT2RC"
     fi
     check "the work area is $where: $(wait_until 20 "$area_check"; workarea)" "$area_check"
 
-    in_session "$APP" >"$WORK/$name.program" 2>&1 &
-    PROGRAM_PID=$!
-    PIDS+=("$PROGRAM_PID")
+    spawn "$WORK/$name.program" in_session "$APP"
+    PROGRAM_PID=$SPAWNED
     wait_until 20 our_main >/dev/null
     check "the program is an Xwayland client" quietly our_main
     local main area
@@ -203,8 +172,7 @@ check_desktop() {
     check "still one entry in the window list" [ "$(window_list_entries)" = 1 ]
 
     # Another program opens a window while the test runs: the test stays on top.
-    in_session xmessage -geometry +300+300 "another program" >/dev/null 2>&1 &
-    PIDS+=($!)
+    spawn /dev/null in_session xmessage -geometry +300+300 "another program"
     local other
     check "another program's window appears" quietly wait_until 10 xmessage_window
     other=$(xmessage_window) && sleep 0.5
@@ -222,25 +190,20 @@ check_desktop() {
     check "\"Выход\" ends the program with code 0" [ $? -eq 0 ]
 
     # The user's platform wins; without an X display the program runs on Wayland.
-    in_session QT_QPA_PLATFORM=wayland "$APP" >"$WORK/$name.wayland" 2>&1 &
-    local wayland=$!
-    PIDS+=("$wayland")
+    spawn "$WORK/$name.wayland" in_session QT_QPA_PLATFORM=wayland "$APP"
+    local wayland=$SPAWNED
     check "QT_QPA_PLATFORM=wayland: runs as a Wayland client" still_running "$wayland"
     check "and shows no X window" no_window_of_ours
     kill "$wayland"
-    in_session env -u DISPLAY "$APP" >"$WORK/$name.nox" 2>&1 &
-    local nox=$!
-    PIDS+=("$nox")
+    spawn "$WORK/$name.nox" in_session env -u DISPLAY "$APP"
+    local nox=$SPAWNED
     check "no X display: runs as a Wayland client" still_running "$nox"
     check "and shows no X window" no_window_of_ours
     kill "$nox"
 
+    STOPPED=()
     stop_all
-    local pid left=()
-    for pid in "${STOPPED[@]}"; do
-        ended "$pid" || left+=("$pid")
-    done
-    check "$name: every process ended (${#STOPPED[@]})" [ ${#left[@]} -eq 0 ]
+    check "$name: every process ended (${#STOPPED[@]})" [ -z "$(left_running)" ]
 }
 
 # GNOME's top bar takes its strip off the work area.
@@ -251,6 +214,7 @@ for desktop in "${desktops[@]}"; do
     case $desktop in
     gnome) check_desktop gnome "below the top bar" below_top_bar ;;
     kwin) check_desktop kwin "beside the panel" beside_panel ;;
+    standin) check_desktop standin "any" true ;;
     *) echo "unknown desktop $desktop"; exit 2 ;;
     esac
 done

@@ -14,7 +14,8 @@ inside() {
     local source=$1 root=$2 cache=$3 archives=$4 out=$5
     TALLY=$6
     LOG=$root.log
-    trap 'echo "$PASSED $FAILED" >"$TALLY"' EXIT
+    write_tally() { echo "$PASSED $FAILED" >"$TALLY"; }
+    at_exit write_tally
 
     make_root "$root" "$cache" "$archives" || return
 
@@ -24,7 +25,12 @@ inside() {
         | (cd "$source" && tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$root/src"
     check "make package on $SUITE" \
         logged in_root "$root" bash -c 'cd /src && tools/setup build && make package' \
-        || { tail -n 40 "$LOG"; return; }
+        || {
+            tail -n 40 "$LOG"
+            # CPack builds everything before it installs, and logs that apart.
+            tail -n 80 "$root"/src/build/_CPack_Packages/*/DEB/PreinstallOutput.log 2>/dev/null
+            return
+        }
     echo "    with $(in_root "$root" g++ --version | head -n 1), $(in_root "$root" cmake --version | head -n 1)," \
         "$(grep -o 'Building with Qt .*' "$LOG" | tail -n 1 | sed 's/Building with //')"
     # Another release's compiler and Qt may warn where ours does not: shown, not failed.
@@ -63,11 +69,12 @@ cache=${PACKAGE_CACHE:-$out}
 root=$(mktemp -d "$out/build-root.XXXXXX")
 tally=$root.tally
 # Outside the namespace its mounts do not exist: what is removed is the root alone.
-trap 'rm -rf --one-file-system "$root" "$root".*' EXIT
+remove_root() { rm -rf --one-file-system "$root" "$root".*; }
+at_exit remove_root
 echo "0 1" >"$tally"
 rm -f "$out"/tamviron_*.deb
 unshare --mount --propagation private bash "$0" --inside "$source" "$root" \
-    "$cache/debootstrap-$SUITE.tgz" "$cache/apt-$SUITE" "$out" "$tally"
+    "$cache/debootstrap-$SUITE.tgz" "$(archives_for "$cache/apt-$SUITE")" "$out" "$tally"
 read -r PASSED FAILED <"$tally"
 rm -rf --one-file-system "$root" "$root".*
 check "the root is removed" [ ! -e "$root" ]

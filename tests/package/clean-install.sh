@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the package on a fresh, minimal Debian root and takes it away again:
-# apt-get must bring everything the program needs, the program must show its
-# window there, and apt-get remove must leave none of the package's files.
+# apt-get must bring everything both programs need, the quiz and the journal
+# window must each show their window there, the journal's command line must
+# write its files without a display, and apt-get remove must leave none of
+# the package's files.
 # The root lives in build/ inside a mount namespace of its own, so that no
 # mount can outlive the check; the X server runs outside the root and only
 # its socket is bound in, so that the root holds only what the package pulled.
@@ -9,21 +11,23 @@
 # SUITE is the Debian release the package was built for, bookworm unless
 # named. Needs root, debootstrap and Debian's mirror. The downloaded base
 # system is kept for a week in debootstrap-SUITE.tgz, the packages apt fetches
-# in apt-SUITE/, both in PACKAGE_CACHE (the package's folder unless named); a
-# screenshot of the installed program goes to clean-install-SUITE.png beside
-# the package.
+# in apt-SUITE/, both in PACKAGE_CACHE (the package's folder unless named);
+# screenshots of the installed programs go to clean-install-SUITE.png and
+# clean-install-journal-SUITE.png beside the package.
 set -u
 source "$(dirname "$0")/root.sh"
+source "$(dirname "$0")/../lib/buses.sh"
+source "$(dirname "$0")/../lib/display.sh"
 
 # Inside the private mount namespace: everything that touches the root.
 inside() {
     local deb=$1 root=$2 cache=$3 archives=$4
     TALLY=$5
     LOG=$root.log
-    PIDS=()
     local name
     name=$(basename "$deb")
-    trap 'kill "${PIDS[@]}" 2>/dev/null; wait "${PIDS[@]}" 2>/dev/null; echo "$PASSED $FAILED" >"$TALLY"' EXIT
+    write_tally() { echo "$PASSED $FAILED" >"$TALLY"; }
+    at_exit write_tally
 
     make_root "$root" "$cache" "$archives" || return
 
@@ -35,43 +39,77 @@ inside() {
         bash -c "chroot '$root' dpkg-query -W -f='\${Status}' tamviron | grep -q 'install ok installed'"
     echo "    $(grep -E '^[0-9]+ upgraded' "$root.install")"
     in_root "$root" dpkg-query -L tamviron >"$root.files"
+    # The removal below is checked path by path from this list.
+    local path missing=()
+    for path in /usr/bin/tamviron /usr/bin/tamviron-journal /usr/share/man/man1/tamviron-journal.1.gz \
+        /usr/share/icons/hicolor/scalable/apps/tamviron-journal.svg \
+        /usr/share/icons/hicolor/48x48/apps/tamviron-journal.png; do
+        grep -qx "$path" "$root.files" && [ -e "$root$path" ] || missing+=("$path")
+    done
+    grep -l '^Exec=tamviron-journal' "$root"/usr/share/applications/*.desktop >/dev/null 2>&1 \
+        || missing+=("the journal window's desktop entry")
+    grep -l '<binary>tamviron-journal</binary>' "$root"/usr/share/metainfo/*.xml >/dev/null 2>&1 \
+        || missing+=("the journal window's AppStream metadata")
+    check "both programs' files are installed" [ ${#missing[@]} -eq 0 ] \
+        || printf '    missing: %s\n' "${missing[@]}"
 
     # An X server outside the root, its socket bound in.
-    mkfifo "$root.displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root.displayfd" >/dev/null 2>&1 &
-    PIDS+=($!)
-    local number
-    read -r -t 20 number <"$root.displayfd" || { check "Xvfb starts" false; return; }
+    start_display none
     mkdir -p "$root/tmp/.X11-unix"
     check "the X server's socket is bound into the root" \
         mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || return
-    export DISPLAY=":$number"
 
-    chroot "$root" env -i DISPLAY="$DISPLAY" HOME=/root LANG=C.UTF-8 /usr/bin/tamviron \
-        >"$root.program" 2>&1 &
-    local program=$!
-    PIDS+=("$program")
-    program_window() {
+    program_window() { # the window's class
         local w
         for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-            xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"tamviron"' \
+            xprop -id "$w" WM_CLASS 2>/dev/null | grep -q "\"$1\"" \
                 && xwininfo -id "$w" | grep -q IsViewable && return 0
         done
         return 1
     }
-    check "the installed program maps its window" wait_until 30 program_window \
-        || cat "$root.program"
-    check "and is still running" kill -0 "$program"
-    if command -v import >/dev/null; then
-        import -window root "$(dirname "$root")/clean-install-$SUITE.png" 2>/dev/null
-    fi
-    kill "$program"
-    wait "$program" 2>/dev/null
+    # Each program in turn: its window mapped, a screenshot, and its end.
+    shows_window() { # what, window class, screenshot, program and its arguments
+        local what=$1 class=$2 shot=$3
+        shift 3
+        spawn "$root.program" chroot "$root" env -i DISPLAY="$DISPLAY" HOME=/root LANG=C.UTF-8 "$@"
+        local program=$SPAWNED
+        check "the installed $what maps its window" wait_until 30 program_window "$class" \
+            || cat "$root.program"
+        check "and is still running" kill -0 "$program"
+        if type -P import >/dev/null; then
+            import -window root "$(dirname "$root")/$shot" 2>/dev/null
+        fi
+        kill "$program"
+        wait "$program" 2>/dev/null
+    }
+    shows_window program tamviron "clean-install-$SUITE.png" /usr/bin/tamviron
+    mkdir -p "$root/tmp/journal"
+    shows_window "journal window" tamviron-journal "clean-install-journal-$SUITE.png" \
+        /usr/bin/tamviron-journal /tmp/journal
+    # Its command line as a script on a server runs it: no display.
+    check "the journal's --csv on an empty folder prints the header line" \
+        bash -c "bounded 60 'tamviron-journal --csv in the root' chroot '$root' env -i HOME=/root LANG=C.UTF-8 \
+                     /usr/bin/tamviron-journal --csv /tmp/journal | head -n 1 | grep -q 'Начало;'"
+    check "and its --pdf writes a PDF" \
+        bash -c "bounded 60 'tamviron-journal --pdf in the root' chroot '$root' env -i HOME=/root LANG=C.UTF-8 \
+                     /usr/bin/tamviron-journal --pdf /tmp/empty.pdf /tmp/journal &&
+                 head -c 5 '$root/tmp/empty.pdf' | grep -q '^%PDF-'"
 
+    # An administrator's journal settings survive an upgrade and a removal;
+    # a purge takes them.
+    local conf=$root/etc/xdg/tamviron/tamviron.conf
+    echo 'folder=/srv/journal' >>"$conf"
+    reinstalled_keeping() {
+        logged in_root "$root" apt-get install -y -q --reinstall "/tmp/$name" \
+            && grep -qx 'folder=/srv/journal' "$conf"
+    }
+    check "apt-get install again (an upgrade) keeps the administrator's setting" reinstalled_keeping
     check "apt-get remove tamviron" logged in_root "$root" apt-get remove -y -q tamviron
-    # With no conffiles, removing leaves nothing for a purge: dpkg forgets the package.
+    check "the configuration stays after a removal" grep -qx 'folder=/srv/journal' "$conf"
+    check "apt-get purge tamviron" logged in_root "$root" apt-get purge -y -q tamviron
     check "dpkg has forgotten it" \
         bash -c "[ -z \"\$(chroot '$root' dpkg-query -W -f='\${db:Status-Status}' tamviron 2>/dev/null | grep -v not-installed)\" ]"
+    check "and the configuration is gone" [ ! -e "$conf" ]
     local path left=()
     while read -r path; do
         [ "$path" = "/." ] && continue
@@ -100,10 +138,11 @@ root=$(mktemp -d "$build/clean-root.XXXXXX")
 cache=${PACKAGE_CACHE:-$build}
 tally=$root.tally
 # Outside the namespace its mounts do not exist: what is removed is the root alone.
-trap 'rm -rf --one-file-system "$root" "$root".*' EXIT
+remove_root() { rm -rf --one-file-system "$root" "$root".*; }
+at_exit remove_root
 echo "0 1" >"$tally"
 unshare --mount --propagation private bash "$0" --inside "$deb" "$root" \
-    "$cache/debootstrap-$SUITE.tgz" "$cache/apt-$SUITE" "$tally"
+    "$cache/debootstrap-$SUITE.tgz" "$(archives_for "$cache/apt-$SUITE")" "$tally"
 read -r PASSED FAILED <"$tally"
 rm -rf --one-file-system "$root" "$root".*
 check "the root is removed" [ ! -e "$root" ]

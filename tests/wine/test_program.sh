@@ -6,22 +6,9 @@ start_display
 # Wine reads the work area when its session starts: the panel comes first,
 # as on a desktop.
 start_panel
-start_wine
+start_wine "$WORK/prefix"
 
-outer_window() {
-    local w=$1 parent
-    while parent=$(xwininfo -children -id "$w" | grep 'Parent window id:') \
-        && ! grep -q '(the root window)' <<<"$parent"; do
-        w=$(awk '{print $4}' <<<"$parent")
-    done
-    echo "$w"
-}
 no_frame() { [ "$(geometry "$(outer_window "$1")")" = "$(geometry "$1")" ]; }
-stacked_over() {
-    local order
-    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n')
-    [ "$(grep -nx "$1" <<<"$order" | cut -d: -f1)" -gt "$(grep -nx "$2" <<<"$order" | cut -d: -f1)" ]
-}
 click_at() { # a point of the work area, in the forms' own pixels
     local area
     read -r -a area <<<"$(workarea)"

@@ -1,33 +1,49 @@
 # The setup as a lab administrator runs it on each computer: a silent
-# install, the program starts from Program Files, a second install over the
-# first keeps one entry, and a silent uninstall leaves no file, shortcut or
-# registry entry behind.
+# install, the quiz and the journal window start from Program Files, each
+# from its own Start-menu shortcut and with its own icon, a second install
+# over the first keeps one entry, and a silent uninstall leaves no file,
+# shortcut or registry entry behind. The portable zip beside the setup holds
+# both programs too.
 SETUP=${3:?path to the setup}
 source "$(dirname "$0")/lib.sh"
 start_display
-start_wine
+start_wine "$WORK/prefix"
 
 key_name='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron'
 program_dir=$(in_prefix "Program Files/Тамвирон")
 menu_link=$(in_prefix "ProgramData/Microsoft/Windows/Start Menu/Programs/Тамвирон.lnk")
+journal_link=$(in_prefix "ProgramData/Microsoft/Windows/Start Menu/Programs/Тамвирон — журнал.lnk")
 
-# reg query prints in the console's OEM code page, which loses Cyrillic when
-# its output is a pipe; reg export writes the key as UTF-16.
-registry() {
-    local file="$WORK/key.reg"
-    rm -f "$file"
-    wine reg export "$key_name" "$(winepath -w "$file" 2>/dev/null)" /y >/dev/null 2>&1 || return
-    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$1\"=//p" \
-        | sed -E 's/^"(.*)"$/\1/; s/^dword:0*([0-9a-f]+)$/0x\1/'
+registry() { registry_value "$key_name" "$1"; }
+# The program a shortcut starts: the path is kept in it in UTF-16 or in ANSI.
+starts() { # shortcut, program's file name
+    { strings -e l "$1"; strings "$1"; } | grep -qiF "\\$2"
 }
-entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
+# An executable's resources of one type (3 icons, 16 version), as raw bytes.
+resources() { bounded 30 wrestool wrestool -x --raw -t "$2" "$1" 2>/dev/null; }
+icon_of_its_own() { # one program, another
+    [ "$(resources "$1" 3 | wc -c)" -gt 0 ] && ! cmp -s <(resources "$1" 3) <(resources "$2" 3)
+}
+# The version information's texts are UTF-16, each name followed by its value.
+described_as() { # program, description
+    resources "$1" 16 | iconv -c -f UTF-16LE -t UTF-8 | tr -d '\0' | grep -aqF "FileDescription$2"
+}
+entries() { wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
 
-wine "$SETUP" /S </dev/null >/dev/null 2>&1
+wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "the silent setup ends with code 0" [ $? -eq 0 ]
 check "the program is in Program Files\\Тамвирон" test -f "$program_dir/tamviron.exe"
 check "with its papers" test -f "$program_dir/LICENSE.txt" -a -f "$program_dir/LICENSE-fonts.txt" \
     -a -f "$program_dir/LICENSE-Qt.txt" -a -f "$program_dir/README.txt"
 check "a Start-menu shortcut" test -f "$menu_link"
+check "that starts the quiz" starts "$menu_link" tamviron.exe
+check "the journal window beside it" test -f "$program_dir/tamviron-journal.exe"
+check "its Start-menu shortcut «Тамвирон — журнал»" test -f "$journal_link"
+check "that starts the journal window" starts "$journal_link" tamviron-journal.exe
+check "the journal window has an icon of its own" \
+    icon_of_its_own "$program_dir/tamviron-journal.exe" "$program_dir/tamviron.exe"
+check "and its own description, «Тамвирон — журнал»" \
+    described_as "$program_dir/tamviron-journal.exe" "Тамвирон — журнал"
 check "no desktop shortcut unless asked for" \
     test ! -e "$(in_prefix "users/Public/Desktop/Тамвирон.lnk")"
 check "listed in Add/Remove Programs by name" [ "$(registry DisplayName)" = "Тамвирон" ]
@@ -43,15 +59,30 @@ key alt+F4
 program_exit_code
 check "and ends with code 0" [ $? -eq 0 ]
 
-wine "$SETUP" /S </dev/null >/dev/null 2>&1
+start_program "$program_dir/tamviron-journal.exe"
+main=$(main_window)
+check "the installed journal window shows" [ -n "$main" ]
+check "titled «Тамвирон — журнал»" bash -c "xprop -id $main _NET_WM_NAME | grep -qF '\"Тамвирон — журнал\"'"
+key alt+F4
+program_exit_code
+check "and ends with code 0" [ $? -eq 0 ]
+
+wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "installing again over it" [ $? -eq 0 ]
 check "keeps one entry" [ "$(entries)" = 1 ]
 
-wine "$program_dir/uninstall.exe" /S </dev/null >/dev/null 2>&1
+wine_run "$program_dir/uninstall.exe" /S </dev/null >/dev/null 2>&1
 # The uninstaller works from a copy of itself and returns at once.
 wait_until 30 test ! -e "$program_dir"
 check "the uninstall removes the program's folder" test ! -e "$program_dir"
 check "and the Start-menu shortcut" test ! -e "$menu_link"
+check "and the journal window's" test ! -e "$journal_link"
 check "and the Add/Remove Programs entry" [ "$(entries)" = 0 ]
+
+zip=${SETUP%-setup.exe}-windows.zip
+check "the portable zip holds both programs" bash -c "
+    bounded 60 'cmake -E tar' cmake -E tar tf '$zip' >'$WORK/zip.list' &&
+    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron.exe' '$WORK/zip.list' &&
+    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron-journal.exe' '$WORK/zip.list'"
 
 finish

@@ -1,108 +1,22 @@
 # Shared by the real-window tests: an X server and a window manager of the
-# test's own, helpers to read the window system, and a tally of checks.
-set -u
+# test's own (tests/lib), helpers to read the window system, and a tally of
+# checks.
+LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")/../lib" && pwd)
+source "$LIB/harness.sh"
+source "$LIB/buses.sh"
+source "$LIB/display.sh"
 
 APP=${1:?path to tamviron}
 PROBE=${2:?path to tamviron-probe}
-WORK=$(mktemp -d)
-PASSED=0
-FAILED=0
-PIDS=()
 
 # A command that start_program puts before the program (wine, for a Windows build).
 RUN_UNDER=()
 
-cleanup() {
-    local pid
-    if declare -F cleanup_more >/dev/null; then
-        cleanup_more
-    fi
-    for pid in "${PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${PIDS[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        PASSED=$((PASSED + 1))
-        echo "PASS: $what"
-    else
-        FAILED=$((FAILED + 1))
-        echo "FAIL: $what"
-    fi
-}
-
-finish() {
-    echo "$PASSED passed, $FAILED failed"
-    [ "$FAILED" -eq 0 ]
-}
-
-wait_until() { # seconds, then a command; polls every 50 ms
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.05
-    done
-}
-
-# Starts Xvfb on a free display and a window manager on it: openbox unless
-# another is named (xfwm4, metacity). XVFB_DPI sets the screen's physical
-# resolution.
-start_display() {
-    WM=${1:-openbox}
-    mkfifo "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp \
-        3>"$WORK/displayfd" >/dev/null 2>&1 &
-    PIDS+=($!)
-    local number
-    read -r -t 20 number <"$WORK/displayfd" || { echo "Xvfb did not start"; exit 1; }
-    export DISPLAY=":$number"
-    local wm_command=(openbox --sm-disable) bus=()
-    case $WM in
-    openbox) ;;
-    # Xfce's: its settings come from xfconfd over D-Bus. Its compositor would
-    # paint through software GL on Xvfb and changes nothing looked at here.
-    xfwm4) wm_command=(xfwm4 --compositor=off --sm-client-disable) ;;
-    metacity) wm_command=(metacity --sm-disable) ;;
-    *) echo "unknown window manager $WM"; exit 1 ;;
-    esac
-    if [ "$WM" != openbox ]; then
-        # A session bus of the test's own, for the window manager alone, so
-        # that GLib does not start one that outlives the test.
-        dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >/dev/null 2>&1 &
-        PIDS+=($!)
-        wait_until 10 test -s "$WORK/bus" || { echo "dbus-daemon did not start"; exit 1; }
-        bus=(env "DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")" NO_AT_BRIDGE=1)
-    fi
-    local attempt wm_pid
-    for attempt in 1 2 3; do
-        "${bus[@]}" "${wm_command[@]}" >"$WORK/wm.log" 2>&1 &
-        wm_pid=$!
-        PIDS+=("$wm_pid")
-        wait_until 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
-            && return 0
-        kill "$wm_pid" 2>/dev/null
-        wait "$wm_pid" 2>/dev/null
-    done
-    echo "$WM did not start on $DISPLAY"
-    cat "$WORK/wm.log"
-    exit 1
-}
-
 # A panel along the top edge, 40 pixels high, that reserves its strip with
 # _NET_WM_STRUT_PARTIAL; the window manager takes it off the work area.
 start_panel() {
-    tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2rc" >"$WORK/panel.log" 2>&1 &
-    PANEL_PID=$!
-    PIDS+=("$PANEL_PID")
+    spawn "$WORK/panel.log" tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2rc"
+    PANEL_PID=$SPAWNED
     wait_until 10 workarea_is "0 40 1280 760" || { echo "the panel did not take its strip"; cat "$WORK/panel.log"; }
 }
 
@@ -111,15 +25,18 @@ stop_panel() {
     wait "$PANEL_PID" 2>/dev/null
 }
 
-# Starts a program (the app or the probe); its state lines go to $WORK/state.
+# Starts a program (the app or the probe) with any arguments given after it;
+# its state lines go to $WORK/state.
 start_program() {
     : >"$WORK/state"
-    "${RUN_UNDER[@]}" "$1" >"$WORK/state" 2>"$WORK/stderr" &
+    "${RUN_UNDER[@]}" "$@" >"$WORK/state" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
-    PIDS+=("$PROGRAM_PID")
-    wait_until 20 main_window >/dev/null || { echo "no window appeared"; cat "$WORK/stderr"; exit 1; }
+    started "$PROGRAM_PID"
+    wait_until "$LIMIT_PROGRAM_START" main_window >/dev/null \
+        || { echo "FAIL: no window appeared within $LIMIT_PROGRAM_START s"; cat "$WORK/stderr"; exit 1; }
     # Input goes nowhere until the window manager has given the window the focus.
-    wait_until 20 is_active "$(main_window)" || { echo "the window never became active"; exit 1; }
+    wait_until "$LIMIT_PROGRAM_START" is_active "$(main_window)" \
+        || { echo "FAIL: the window did not become active within $LIMIT_PROGRAM_START s"; exit 1; }
 }
 
 program_exit_code() { # waits up to 10 s for the program to end
@@ -163,6 +80,23 @@ test_window() {
         fi
     done
     return 1
+}
+
+# The window that the window manager put around a client, or the client
+# itself where it has none: its ancestor just below the root.
+outer_window() {
+    local w=$1 parent
+    while parent=$(xwininfo -children -id "$w" | grep 'Parent window id:') \
+        && ! grep -q '(the root window)' <<<"$parent"; do
+        w=$(awk '{print $4}' <<<"$parent")
+    done
+    echo "$w"
+}
+
+stacked_over() { # window $1 lies higher than window $2
+    local order
+    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n')
+    [ "$(grep -nx "$1" <<<"$order" | cut -d: -f1)" -gt "$(grep -nx "$2" <<<"$order" | cut -d: -f1)" ]
 }
 
 is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }

@@ -1,6 +1,7 @@
 // The program with a window onto its state, for the real-window tests:
 // prints one line to standard output whenever what it shows changes.
 #include "LRN1/tform3.h"
+#include "Labi/studentform.h"
 #include "Labi/tform2.h"
 #include "forms/qtcompat.h"
 #include "start/startup.h"
@@ -24,8 +25,10 @@ QString stateLine()
         }
     }
     QWidget *focus = QApplication::focusWidget();
+    // The journal's question of the student's name, where the journal asks it.
+    const auto *student = Form2->findChild<StudentForm *>();
     return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
-                          "exit=%8 focus=%9 righton=%10 question=%11 scale=%12")
+                          "exit=%8 focus=%9 righton=%10 question=%11 student=%12 scale=%13")
         .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
         .arg(LabNumber)
         .arg(QuestionOrdinal)
@@ -35,6 +38,7 @@ QString stateLine()
              focus ? focus->window()->objectName() + u'.' + focus->objectName() : u"-"_qs)
         .arg(rightOn)
         .arg(CurrentQuestion)
+        .arg(student && student->isVisible() ? u"shown"_qs : u"-"_qs)
         .arg(Form2->devicePixelRatioF());
 }
 

@@ -102,7 +102,7 @@ done
 wait_state "focus=Form3.Button5 "
 main=$(main_window)
 xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
-PIDS+=($!)
+started $!
 other_window() { xdotool search --limit 1 --class Xmessage 2>/dev/null; }
 other=$(wait_until 10 other_window >/dev/null && other_window)
 # It took the focus when it appeared: back to the exit.

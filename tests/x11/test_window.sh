@@ -6,23 +6,6 @@ source "$(dirname "$0")/lib.sh"
 start_display "${3:-openbox}"
 echo "window manager: $WM"
 
-# The window that the window manager put around a client, or the client
-# itself where it has none: its ancestor just below the root.
-outer_window() {
-    local w=$1 parent
-    while parent=$(xwininfo -children -id "$w" | grep 'Parent window id:') \
-        && ! grep -q '(the root window)' <<<"$parent"; do
-        w=$(awk '{print $4}' <<<"$parent")
-    done
-    echo "$w"
-}
-
-stacked_over() { # window $1 lies higher than window $2
-    local order
-    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n')
-    [ "$(grep -nx "$1" <<<"$order" | cut -d: -f1)" -gt "$(grep -nx "$2" <<<"$order" | cut -d: -f1)" ]
-}
-
 # Nothing around the client, whether or not the window manager reports
 # frame extents (metacity does not for an undecorated window).
 no_frame() {

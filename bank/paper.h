@@ -1,0 +1,78 @@
+// A4 pages for a teacher to print and sign: the bank's review and the
+// journal's sheets share their faces, their page breaks and their footer.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+
+#include <functional>
+#include <vector>
+
+class QTextCursor;
+class QTextDocument;
+class QTextTable;
+
+namespace paper {
+
+// The faces the windows use; Liberation ships with the program's package.
+inline constexpr auto BodyFamily = "Liberation Serif";
+inline constexpr auto HeadingFamily = "Liberation Sans";
+// Liberation has no check mark; DejaVu does.
+inline constexpr auto MarkFamily = "DejaVu Sans";
+
+QFont face(const char *family, qreal points, bool bold = false);
+QTextCharFormat charFormat(const QFont &font, const QColor &color = Qt::black);
+
+// A block that would start at the foot of one page and end on the next
+// starts on the next instead.
+void keepBlocksOnOnePage(QTextDocument &document);
+// The same for the rows of a table.
+void keepRowsOnOnePage(QTextTable &table, qreal padding);
+
+// "Who:", lines for a signature and a name under it, and for the day.
+void insertSignature(QTextCursor &cursor, const QString &who, const QTextCharFormat &format);
+
+struct Sheet
+{
+    QString title; // of the PDF file
+    QString creator;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    // Lengths are in pixels of 1/96 inch; the tab stops' distance.
+    qreal tabStop = 30;
+    qreal bodyPoints = 11;
+};
+
+// Lays out what write puts into the document on A4 pages, numbered
+// "Страница N из M" at their foot, and writes them to path. The file appears
+// only once it is complete; on failure there is none and error says why.
+// Needs a QGuiApplication for fonts.
+bool printPdf(const QString &path, const Sheet &sheet,
+              const std::function<void(QTextDocument &, QTextCursor &)> &write, QString *error);
+
+// A long table, one row a line or a few, drawn straight onto the pages: a
+// text document lays a table of thousands of rows out too slowly. The
+// heading and the lines under it open the first page, the table's head
+// opens every page, the closing text and the signature follow the last row.
+struct Table
+{
+    struct Column
+    {
+        QString title;
+        qreal share; // of the width
+        bool right = false; // aligned to the right
+    };
+    QString heading;
+    QStringList preface;
+    std::vector<Column> columns;
+    std::vector<QStringList> rows;
+    QString closing;
+    QString signatureOf; // "Преподаватель:"
+};
+
+bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error);
+
+} // namespace paper

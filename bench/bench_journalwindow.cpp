@@ -1,0 +1,91 @@
+// The journal window's work on a folder, step by step: reading it, ordering
+// its tests, a filter, a sort, the questions' figures, and the window itself
+// from its start to the table drawn. One line of key=value figures; bench/
+// journalwindow runs it on generated journals of growing size.
+//
+// Usage: bench_journalwindow FOLDER [THREADS]   the steps, one after another
+//        bench_journalwindow --window FOLDER     the window alone, for its memory
+// (offscreen unless told)
+#include "journalwindow/journalwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+double ms(QElapsedTimer &clock)
+{
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fputs("usage: bench_journalwindow FOLDER [THREADS] | --window FOLDER\n", stderr);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (std::strcmp(argv[1], "--window") == 0 && argc > 2) {
+        QElapsedTimer clock;
+        clock.start();
+        JournalWindow window;
+        window.show();
+        window.openFolder(QString::fromLocal8Bit(argv[2]));
+        if (!QTest::qWaitFor([&] { return !window.isLoading(); }, 600000)) {
+            return 1;
+        }
+        window.resultsView()->viewport()->repaint();
+        std::printf("window_ms=%.1f tests=%d\n", ms(clock), window.resultsModel()->rowCount());
+        return 0;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    journal::ReadOptions options;
+    options.threads = argc > 2 ? std::atoi(argv[2]) : 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    journal::Reading reading = journal::readFolder(folder, options);
+    const double read = ms(clock);
+    const journal::Results results(std::move(reading.entries));
+    const double order = ms(clock);
+    journal::Filter filter;
+    filter.text = QStringLiteral("ИБ");
+    filter.lastAttemptOnly = true;
+    const std::vector<int> chosen = results.select(filter);
+    const double select = ms(clock);
+    std::vector<int> all = results.select({});
+    ms(clock);
+    results.sort(all, journal::Column::Student, Qt::AscendingOrder);
+    const double sort = ms(clock);
+    const std::vector<journalview::Item> items = journalview::items(results, all);
+    const double figures = ms(clock);
+
+    // The window as a teacher opens it: shown, the folder read, the table drawn.
+    JournalWindow window;
+    window.show();
+    window.openFolder(folder);
+    if (!QTest::qWaitFor([&] { return !window.isLoading(); }, 600000)) {
+        std::fputs("bench_journalwindow: the folder was not read within 10 minutes\n", stderr);
+        return 1;
+    }
+    window.resultsView()->viewport()->repaint();
+    const double shown = ms(clock);
+
+    std::printf("tests=%d problems=%zu read_ms=%.1f order_ms=%.1f filter_ms=%.1f sort_ms=%.1f "
+                "items_ms=%.1f items=%zu chosen=%zu window_ms=%.1f\n",
+                results.size(), reading.problems.size(), read, order, select, sort, figures,
+                items.size(), chosen.size(), shown);
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "record.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace journal {
+
+QString newId()
+{
+    QString id;
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (int i = 0; i < 4; ++i) {
+        id += QStringLiteral("%1").arg(random->generate(), 8, 16, QLatin1Char('0'));
+    }
+    return id;
+}
+
+namespace {
+
+struct EndingName
+{
+    Ending ending;
+    const char *name;
+};
+constexpr EndingName EndingNames[] = {
+    {Ending::Grade, "grade"},
+    {Ending::Exit, "exit"},
+    {Ending::Quit, "quit"},
+};
+
+QString offset(int seconds, bool colon)
+{
+    const QChar sign = seconds < 0 ? u'-' : u'+';
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2%3%4")
+        .arg(sign)
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(colon ? QStringLiteral(":") : QString())
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Computer names become part of a file name: letters, digits, '-' and '.'.
+QString fileNamePart(const QString &text)
+{
+    QString part;
+    for (const QChar c : text) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+            || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        part += plain ? c : u'_';
+    }
+    return part.left(63).isEmpty() ? QStringLiteral("computer") : part.left(63);
+}
+
+} // namespace
+
+QString endingName(Ending ending)
+{
+    for (const EndingName &row : EndingNames) {
+        if (row.ending == ending) {
+            return QLatin1String(row.name);
+        }
+    }
+    return {};
+}
+
+std::optional<Ending> endingFromName(const QString &name)
+{
+    for (const EndingName &row : EndingNames) {
+        if (name == QLatin1String(row.name)) {
+            return row.ending;
+        }
+    }
+    return std::nullopt;
+}
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+        + offset(time.offsetFromUtc(), true);
+}
+
+QString fileName(const Record &record)
+{
+    return record.ended.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"))
+        + offset(record.ended.offsetFromUtc(), false) + u'_' + fileNamePart(record.computer) + u'_'
+        + record.id.left(12) + QStringLiteral(".json");
+}
+
+QByteArray toJson(const Record &record)
+{
+    QJsonArray questions;
+    for (const Question &q : record.questions) {
+        QJsonObject o {
+            {QStringLiteral("question"), QStringLiteral("%1.%2").arg(q.work).arg(q.number)},
+        };
+        if (q.timedOut) {
+            o.insert(QStringLiteral("timeout"), true);
+        } else {
+            o.insert(QStringLiteral("answer"), q.answer);
+        }
+        o.insert(QStringLiteral("right"), q.right);
+        o.insert(QStringLiteral("seconds"), std::round(q.seconds * 10) / 10);
+        questions.append(o);
+    }
+    const QJsonObject o {
+        {QStringLiteral("format"), Format},
+        {QStringLiteral("id"), record.id},
+        {QStringLiteral("version"), record.version},
+        {QStringLiteral("bank"), record.bankDate},
+        {QStringLiteral("computer"), record.computer},
+        {QStringLiteral("account"), record.account},
+        {QStringLiteral("student"), record.student},
+        {QStringLiteral("work"), record.work},
+        {QStringLiteral("title"), record.title},
+        {QStringLiteral("started"), isoTime(record.started)},
+        {QStringLiteral("ended"), isoTime(record.ended)},
+        {QStringLiteral("ended_by"), endingName(record.endedBy)},
+        {QStringLiteral("right"), record.right},
+        {QStringLiteral("wrong"), record.wrong},
+        {QStringLiteral("grade"), record.grade},
+        {QStringLiteral("questions"), questions},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool isRecordId(const QString &id)
+{
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+bool parsePlace(const QString &place, int *work, int *number)
+{
+    using Size = decltype(place.size()); // int in Qt 5
+    const Size dot = place.indexOf(u'.');
+    const auto part = [&](Size from, Size to, int *value) {
+        if (to - from < 1 || to - from > 3) {
+            return false;
+        }
+        *value = 0;
+        for (Size i = from; i < to; ++i) {
+            if (place[i] < u'0' || place[i] > u'9') {
+                return false;
+            }
+            *value = *value * 10 + (place[i].unicode() - u'0');
+        }
+        return true;
+    };
+    return dot > 0 && part(0, dot, work) && part(dot + 1, place.size(), number);
+}
+
+} // namespace journal

@@ -1,0 +1,94 @@
+// One test as the journal keeps it: who took which work, when, how it
+// ended, and each question with the answer given. docs/journal.md
+// describes the file.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace journal {
+
+// The record file's format; a reader refuses a newer one.
+inline constexpr int Format = 1;
+
+enum class Ending {
+    Grade, // the grade was shown
+    Exit, // the student left the test window before the grade
+    Quit, // the program closed during the test
+};
+
+struct Question
+{
+    int work = 0; // the question's place in the bank: work and number there
+    int number = 0;
+    bool timedOut = false; // no answer within the time
+    QString answer; // the chosen answer's text, empty when time ran out
+    bool right = false;
+    double seconds = 0; // from the question's showing to its answer or time-out
+};
+
+struct Record
+{
+    QString id; // random: 32 hexadecimal digits
+    QString version; // the program's
+    QString bankDate; // the day the bank last changed
+    QString computer;
+    QString account; // the login
+    QString student; // as typed, or the account's full name
+    int work = 0;
+    QString title;
+    QDateTime started;
+    QDateTime ended;
+    Ending endedBy = Ending::Quit;
+    int right = 0;
+    int wrong = 0;
+    QString grade; // as shown; empty when there was none
+    QList<Question> questions;
+};
+
+QString newId();
+QString endingName(Ending ending);
+std::optional<Ending> endingFromName(const QString &name);
+
+// ISO 8601 to the second, with the offset from UTC: 2026-12-15T10:42:07+03:00.
+QString isoTime(const QDateTime &time);
+
+// The file's name: the end time, the computer and the id's first twelve
+// digits, so that names sort by time and never collide between computers:
+// 2026-12-15T10-42-07+0300_lab3-pc07_3f9c2a1e4b7d.json
+QString fileName(const Record &record);
+
+// UTF-8 JSON, indented, ending with a newline.
+QByteArray toJson(const Record &record);
+
+// 32 lower-case hexadecimal digits.
+bool isRecordId(const QString &id);
+// "9.3": work 9, question 3.
+bool parsePlace(const QString &place, int *work, int *number);
+
+// Texts that repeat from record to record, each made once: many thousand
+// records share a few hundred titles, answers and names.
+class TextCache
+{
+public:
+    QString text(const char *utf8, qsizetype size);
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+// A record read back; the problem says why a file is not one.
+struct Parsed
+{
+    std::optional<Record> record;
+    QString problem;
+};
+// JSON as RFC 8259 has it; repeating texts shared through the cache, if any.
+Parsed fromJson(const QByteArray &bytes, TextCache *cache = nullptr);
+
+} // namespace journal

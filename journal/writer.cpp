@@ -1,0 +1,169 @@
+#include "writer.h"
+
+#include <QDir>
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdio>
+
+namespace journal {
+
+namespace {
+
+void report(const QString &message)
+{
+    std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(message));
+}
+
+} // namespace
+
+Writer::Writer(Config config, QString spoolFolder) : m_shared(std::make_shared<Shared>())
+{
+    Spool spool(std::move(spoolFolder));
+    m_writer = std::thread(&Writer::write, m_shared, spool);
+    m_copier = std::thread(&Writer::copy, m_shared, std::move(config), spool);
+}
+
+Writer::~Writer()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stopping = true;
+    }
+    m_shared->wake.notify_all();
+    for (std::thread *thread : {&m_writer, &m_copier}) {
+        if (thread->joinable()) {
+            thread->join();
+        }
+    }
+}
+
+void Writer::submit(const QString &name, const QByteArray &bytes, QObject *context,
+                    std::function<void(bool)> done)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->tasks.push_back({name, bytes, context, std::move(done)});
+    }
+    m_shared->wake.notify_all();
+}
+
+bool Writer::finish(int msecs)
+{
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->stopping = true;
+    m_shared->wake.notify_all();
+    const bool done = m_shared->idle.wait_for(lock, std::chrono::milliseconds(msecs), [this] {
+        return m_shared->writerDone && m_shared->copierDone;
+    });
+    lock.unlock();
+    for (std::thread *thread : {&m_writer, &m_copier}) {
+        if (!thread->joinable()) {
+            continue;
+        }
+        if (done) {
+            thread->join();
+        } else {
+            // Stuck on the folder: the process ends without it; the spool keeps the rest.
+            thread->detach();
+        }
+    }
+    return done;
+}
+
+void Writer::waitIdle()
+{
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->idle.wait(lock, [this] {
+        return m_shared->tasks.empty() && !m_shared->writing && !m_shared->copyDue
+            && !m_shared->copying;
+    });
+}
+
+void Writer::write(std::shared_ptr<Shared> shared, Spool spool)
+{
+    spool.removeUnfinished();
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->writing = false;
+            shared->idle.notify_all();
+            shared->wake.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });
+            if (shared->tasks.empty()) {
+                shared->writerDone = true;
+                shared->idle.notify_all();
+                shared->wake.notify_all();
+                return;
+            }
+            task = std::move(shared->tasks.front());
+            shared->tasks.pop_front();
+            shared->writing = true;
+        }
+        QString error;
+        const bool ok = spool.put(task.name, task.bytes, &error);
+        if (!ok) {
+            report(QStringLiteral("cannot write %1 into the spool %2: %3")
+                       .arg(task.name, QDir::toNativeSeparators(spool.folder()), error));
+        }
+        if (task.done) {
+            if (QObject *context = task.context.data()) {
+                QMetaObject::invokeMethod(
+                    context, [done = std::move(task.done), ok] { done(ok); }, Qt::QueuedConnection);
+            }
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->copyDue = shared->copyDue || ok;
+        }
+        shared->wake.notify_all();
+    }
+}
+
+void Writer::copy(std::shared_ptr<Shared> shared, Config config, Spool spool)
+{
+    for (;;) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->copying = false;
+            shared->idle.notify_all();
+            // At the end, a copy still due is made once the last record is written.
+            shared->wake.wait(
+                lock, [&] { return shared->copyDue || (shared->stopping && shared->writerDone); });
+            if (!shared->copyDue) {
+                shared->copierDone = true;
+                shared->idle.notify_all();
+                return;
+            }
+            shared->copyDue = false;
+            shared->copying = true;
+        }
+        deliverAll(config, spool);
+    }
+}
+
+void Writer::deliverAll(const Config &config, Spool &spool)
+{
+    if (!config.on || config.folder.isEmpty()) {
+        return;
+    }
+    if (spool.waiting().isEmpty()) {
+        return;
+    }
+    // One of the user's programs copies at a time: two would copy a record twice.
+    ProcessLock lock;
+    if (!lock.tryLock(spool.folder() + QStringLiteral("/deliver.lock"))) {
+        return;
+    }
+    for (const QString &name : spool.waiting()) {
+        QString error;
+        if (!spool.deliver(name, config.folder, &error)) {
+            report(QStringLiteral("%1 stays in the spool %2: %3")
+                       .arg(name, QDir::toNativeSeparators(spool.folder()), error));
+            // The folder is out of reach: the next record tries again.
+            return;
+        }
+    }
+}
+
+} // namespace journal

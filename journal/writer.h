@@ -1,0 +1,76 @@
+// The journal's own threads: one writes each record into the spool, the
+// other copies what the spool holds into the journal folder, so that a
+// folder that hangs holds up neither the window nor the next record.
+#pragma once
+
+#include "config.h"
+#include "spool.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace journal {
+
+class Writer
+{
+public:
+    // Starts the threads; the copying one first sends what earlier runs
+    // left in the spool.
+    Writer(Config config, QString spoolFolder);
+    // Waits for the threads, however long: call finish() first.
+    ~Writer();
+
+    // Writes a record into the spool, then calls done(on disk) on the
+    // context's thread (unless the context is gone); the copy follows.
+    void submit(const QString &name, const QByteArray &bytes, QObject *context,
+                std::function<void(bool)> done);
+
+    // At exit: waits up to msecs for the spool writes and the copies, then
+    // lets the threads go; what is not copied stays in the spool. Returns
+    // whether all was done in time.
+    bool finish(int msecs);
+
+    // Tests: blocks until every record is written and no copy is running.
+    void waitIdle();
+
+private:
+    struct Task
+    {
+        QString name;
+        QByteArray bytes;
+        QPointer<QObject> context;
+        std::function<void(bool)> done;
+    };
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable wake; // a task, a copy due, or the end
+        std::condition_variable idle;
+        std::deque<Task> tasks;
+        bool writing = false;
+        bool copyDue = true; // at start: what earlier runs left
+        bool copying = false;
+        bool stopping = false;
+        bool writerDone = false;
+        bool copierDone = false;
+    };
+
+    static void write(std::shared_ptr<Shared> shared, Spool spool);
+    static void copy(std::shared_ptr<Shared> shared, Config config, Spool spool);
+    static void deliverAll(const Config &config, Spool &spool);
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_writer;
+    std::thread m_copier;
+};
+
+} // namespace journal

@@ -1,0 +1,279 @@
+#include "models.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+using journal::Column;
+using journal::Record;
+
+namespace {
+
+QString columnTitle(Column column)
+{
+    switch (column) {
+    case Column::Started:
+        return QStringLiteral("Дата и время");
+    case Column::Student:
+        return QStringLiteral("Студент");
+    case Column::Work:
+        return QStringLiteral("Работа");
+    case Column::Right:
+        return QStringLiteral("Верно");
+    case Column::Wrong:
+        return QStringLiteral("Неверно");
+    case Column::Grade:
+        return QStringLiteral("Оценка");
+    case Column::Ending:
+        return QStringLiteral("Как закончен");
+    case Column::Computer:
+        return QStringLiteral("Компьютер");
+    }
+    return {};
+}
+
+} // namespace
+
+// --- Results ----------------------------------------------------------------
+
+ResultsModel::ResultsModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void ResultsModel::setResults(std::shared_ptr<const journal::Results> results)
+{
+    m_results = std::move(results);
+    refill();
+}
+
+void ResultsModel::setFilter(const journal::Filter &filter)
+{
+    m_filter = filter;
+    refill();
+}
+
+void ResultsModel::refill()
+{
+    beginResetModel();
+    m_rows.clear();
+    if (m_results) {
+        m_rows = m_results->select(m_filter);
+        m_results->sort(m_rows, Columns[m_sortColumn], m_sortOrder);
+    }
+    endResetModel();
+}
+
+int ResultsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(std::size(Columns));
+}
+
+QVariant ResultsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_results) {
+        return {};
+    }
+    const Record &r = m_results->record(entryAt(index.row()));
+    const Column column = Columns[index.column()];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (column) {
+        case Column::Started:
+            return journalview::timeText(r.started);
+        case Column::Student:
+            return r.student;
+        case Column::Work:
+            return journalview::workText(r.work, r.title);
+        case Column::Right:
+            return r.right;
+        case Column::Wrong:
+            return r.wrong;
+        case Column::Grade:
+            return r.grade.isEmpty() ? QStringLiteral("—") : r.grade;
+        case Column::Ending:
+            return journalview::endingText(r.endedBy);
+        case Column::Computer:
+            return r.computer;
+        }
+    }
+    if (role == Qt::TextAlignmentRole && (column == Column::Right || column == Column::Wrong)) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role == Qt::ForegroundRole && r.endedBy != journal::Ending::Grade) {
+        // Left half-way: seen at a glance, read the same.
+        return QBrush(QColor(0x8a, 0x4b, 0x00));
+    }
+    if (role == Qt::FontRole && column == Column::Grade && !r.grade.isEmpty()) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < columnCount()) {
+        return columnTitle(Columns[section]);
+    }
+    // Dates latest first at the first click, as a journal is read.
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole && section == 0) {
+        return Qt::DescendingOrder;
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
+        return section + 1;
+    }
+    return {};
+}
+
+void ResultsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (!m_results) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> entries;
+    for (const QModelIndex &index : before) {
+        entries.push_back(entryAt(index.row()));
+    }
+    m_results->sort(m_rows, Columns[column], order);
+    // Selections and the current row follow their tests.
+    if (!before.isEmpty()) {
+        QHash<int, int> rowOf;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            rowOf.insert(m_rows[i], static_cast<int>(i));
+        }
+        QModelIndexList after;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            after << index(rowOf.value(entries[i]),
+                           before[static_cast<decltype(before.size())>(i)].column());
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// --- Questions --------------------------------------------------------------
+
+ItemsModel::ItemsModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void ItemsModel::setItems(std::vector<journalview::Item> items)
+{
+    beginResetModel();
+    m_items = std::move(items);
+    endResetModel();
+}
+
+int ItemsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+int ItemsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ItemsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid()) {
+        return {};
+    }
+    const journalview::Item &it = item(index.row());
+    const journal::ItemStatistics &f = it.figures;
+    if (role == SortRole) {
+        switch (index.column()) {
+        case Place:
+            return f.work * 1000 + f.number;
+        case Asked:
+            return f.asked;
+        case Facility:
+            return f.facility();
+        case Discrimination:
+            return f.discrimination ? *f.discrimination : -2.0;
+        case Timeouts:
+            return f.timeouts;
+        case Median:
+            return f.medianSeconds ? *f.medianSeconds : -1.0;
+        case Flags:
+            return static_cast<int>(it.flags.size());
+        }
+    }
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case Place:
+            return QStringLiteral("%1.%2").arg(f.work).arg(f.number);
+        case Asked:
+            return f.asked;
+        case Facility:
+            return journalview::percent(f.right, f.asked);
+        case Discrimination:
+            return f.discrimination ? journalview::decimal(*f.discrimination) : QStringLiteral("—");
+        case Timeouts:
+            return f.timeouts;
+        case Median:
+            return f.medianSeconds ? journalview::decimal(*f.medianSeconds, 1)
+                                   : QStringLiteral("—");
+        case Flags: {
+            QStringList flags;
+            for (const journalview::Flag flag : it.flags) {
+                flags << journalview::flagLabel(flag);
+            }
+            if (!it.question) {
+                flags.prepend(QStringLiteral("нет в банке"));
+            }
+            return flags.join(QStringLiteral("; "));
+        }
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        if (!it.question) {
+            return QStringLiteral("Этого вопроса нет в банке этой версии программы");
+        }
+        return journalview::questionText(f.work, f.number);
+    }
+    if (role == Qt::TextAlignmentRole && index.column() != Place && index.column() != Flags) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role == Qt::ForegroundRole && index.column() == Flags && !it.flags.empty()) {
+        return QBrush(QColor(0xa0, 0x10, 0x10));
+    }
+    return {};
+}
+
+QVariant ItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case Place:
+        return QStringLiteral("Вопрос");
+    case Asked:
+        return QStringLiteral("Задан");
+    case Facility:
+        return QStringLiteral("Верно");
+    case Discrimination:
+        return QStringLiteral("Различает");
+    case Timeouts:
+        return QStringLiteral("Время истекло");
+    case Median:
+        return QStringLiteral("Медиана, с");
+    case Flags:
+        return QStringLiteral("Отметки");
+    }
+    return {};
+}

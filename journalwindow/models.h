@@ -1,0 +1,70 @@
+// The journal's tables for Qt's item views: the tests the filter keeps,
+// sorted as the view asks, and the questions with their figures.
+#pragma once
+
+#include "view.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+
+class ResultsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr journal::Column Columns[] = {
+        journal::Column::Started, journal::Column::Student,  journal::Column::Work,
+        journal::Column::Right,   journal::Column::Wrong,    journal::Column::Grade,
+        journal::Column::Ending,  journal::Column::Computer,
+    };
+
+    explicit ResultsModel(QObject *parent = nullptr);
+
+    void setResults(std::shared_ptr<const journal::Results> results);
+    void setFilter(const journal::Filter &filter);
+    const journal::Filter &filter() const { return m_filter; }
+    const std::vector<int> &rows() const { return m_rows; }
+    const journal::Results *results() const { return m_results.get(); }
+    // The entry's index at a row of the view.
+    int entryAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    void refill();
+
+    std::shared_ptr<const journal::Results> m_results;
+    journal::Filter m_filter;
+    std::vector<int> m_rows;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+};
+
+class ItemsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Place, Asked, Facility, Discrimination, Timeouts, Median, Flags, ColumnCount };
+    // A role whose value sorts as the column should.
+    static constexpr int SortRole = Qt::UserRole + 1;
+
+    explicit ItemsModel(QObject *parent = nullptr);
+
+    void setItems(std::vector<journalview::Item> items);
+    const std::vector<journalview::Item> &items() const { return m_items; }
+    const journalview::Item &item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<journalview::Item> m_items;
+};

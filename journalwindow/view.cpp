@@ -1,0 +1,397 @@
+#include "view.h"
+
+#include "bank/bank.h"
+#include "bank/exportdocuments.h"
+#include "bank/paper.h"
+#include "bank/records.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include <cmath>
+
+using journal::Ending;
+using journal::Record;
+
+namespace journalview {
+
+// --- Words -------------------------------------------------------------------
+
+QString endingText(Ending ending)
+{
+    switch (ending) {
+    case Ending::Grade:
+        return QStringLiteral("оценка");
+    case Ending::Exit:
+        return QStringLiteral("вышел из работы");
+    case Ending::Quit:
+        return QStringLiteral("программа закрыта");
+    }
+    return {};
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString shortTitle(int work, const QString &recordTitle)
+{
+    const bank::LabBlock *block = bank::findLabBlock(work);
+    QString title = block ? bank::toQString(block->title) : recordTitle;
+    const auto tag = title.lastIndexOf(QStringLiteral(" ЛР N"));
+    if (tag > 0) {
+        title.truncate(tag);
+    }
+    return title.trimmed();
+}
+
+QString workText(int work, const QString &recordTitle)
+{
+    return QStringLiteral("%1. %2").arg(work).arg(shortTitle(work, recordTitle));
+}
+
+QString filterText(const journal::Filter &filter)
+{
+    const QString day = QStringLiteral("dd.MM.yyyy");
+    QStringList parts;
+    if (filter.from.isValid() && filter.to.isValid()) {
+        parts
+            << QStringLiteral("с %1 по %2").arg(filter.from.toString(day), filter.to.toString(day));
+    } else if (filter.from.isValid()) {
+        parts << QStringLiteral("с %1").arg(filter.from.toString(day));
+    } else if (filter.to.isValid()) {
+        parts << QStringLiteral("по %1").arg(filter.to.toString(day));
+    }
+    if (filter.work != 0) {
+        parts << QStringLiteral("работа %1").arg(workText(filter.work));
+    }
+    if (!filter.text.trimmed().isEmpty()) {
+        parts << QStringLiteral("поиск «%1»").arg(filter.text.trimmed());
+    }
+    if (filter.lastAttemptOnly) {
+        parts << QStringLiteral("только последняя попытка каждого студента по каждой работе");
+    }
+    if (filter.unfinishedOnly) {
+        parts << QStringLiteral("только незаконченные тесты");
+    }
+    return parts.isEmpty() ? QStringLiteral("все тесты") : parts.join(QStringLiteral("; "));
+}
+
+QString decimal(double value, int digits)
+{
+    return QString::number(value, 'f', digits).replace(u'.', u',');
+}
+
+QString timesText(int count)
+{
+    const int tens = count % 100;
+    const int ones = count % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("раза")
+                                                      : QStringLiteral("раз"));
+}
+
+QString percent(int part, int whole)
+{
+    if (whole <= 0) {
+        return QStringLiteral("—");
+    }
+    return QStringLiteral("%1 %").arg(std::lround(100.0 * part / whole));
+}
+
+// --- The bank's side of a question -------------------------------------------
+
+const bank::BankQuestion *findQuestion(int work, int number)
+{
+    const bank::LabBlock *block = bank::findLabBlock(work);
+    if (!block || number < 1 || number > block->questionCount()) {
+        return nullptr;
+    }
+    return &block->questions[static_cast<std::size_t>(number - 1)];
+}
+
+QString questionText(int work, int number)
+{
+    const bank::BankQuestion *q = findQuestion(work, number);
+    return q ? bank::toQString(q->text) : QString();
+}
+
+QString rightAnswer(int work, int number)
+{
+    const bank::BankQuestion *q = findQuestion(work, number);
+    return q ? bank::toQString(q->answers.field[0]) : QString();
+}
+
+QStringList registerEntries(const bank::BankQuestion &question, bank::Date day)
+{
+    QStringList entries;
+    for (const bank::CitedDocument &document : bank::CitedDocuments) {
+        if (!bank::restsOn(question, document)) {
+            continue;
+        }
+        QString entry = document.number.empty()
+            ? bank::toQString(document.title)
+            : QStringLiteral("%1 «%2»").arg(bank::toQString(document.number),
+                                            bank::toQString(document.title));
+        const QString validity = bank::validityOn(document, day);
+        if (!validity.isEmpty()) {
+            entry += QStringLiteral(" — ") + validity;
+        }
+        entries << entry;
+    }
+    return entries;
+}
+
+// --- Questions that do not work ---------------------------------------------
+
+std::vector<Item> items(const journal::Results &results, const std::vector<int> &rows)
+{
+    std::vector<Item> all;
+    for (journal::ItemStatistics &figures : journal::itemStatistics(results, rows)) {
+        Item item;
+        item.question = findQuestion(figures.work, figures.number);
+        int known = 0;
+        if (item.question) {
+            const QString right = bank::toQString(item.question->answers.field[0]);
+            known += figures.chosen.value(right);
+            for (std::size_t f = 1; f < item.question->answers.field.size(); ++f) {
+                const QString text = bank::toQString(item.question->answers.field[f]);
+                const bool listed
+                    = std::any_of(item.wrong.begin(), item.wrong.end(),
+                                  [&](const WrongAnswer &w) { return w.text == text; });
+                if (!listed) {
+                    item.wrong.push_back({text, figures.chosen.value(text)});
+                    known += figures.chosen.value(text);
+                }
+            }
+        }
+        int answered = 0;
+        for (const int times : std::as_const(figures.chosen)) {
+            answered += times;
+        }
+        item.otherAnswers = item.question ? answered - known : 0;
+
+        if (figures.asked >= FlagMinAsked) {
+            const double facility = figures.facility();
+            if (facility >= EasyFacilityFrom) {
+                item.flags.push_back(Flag::AlmostAllRight);
+            }
+            if (facility <= HardFacilityTo) {
+                item.flags.push_back(Flag::AlmostAllWrong);
+            }
+            if (!figures.discrimination || *figures.discrimination < WeakDiscriminationBelow) {
+                item.flags.push_back(Flag::WeakDiscrimination);
+            }
+            for (const WrongAnswer &w : item.wrong) {
+                if (w.chosen < UnusedShareBelow * figures.asked) {
+                    item.unusedAnswers << w.text;
+                }
+            }
+            if (!item.unusedAnswers.isEmpty()) {
+                item.flags.push_back(Flag::UnusedWrongAnswer);
+            }
+        }
+        item.figures = std::move(figures);
+        all.push_back(std::move(item));
+    }
+    return all;
+}
+
+QString flagText(Flag flag)
+{
+    switch (flag) {
+    case Flag::AlmostAllRight:
+        return QStringLiteral("почти все отвечают верно (верных %1 и больше)")
+            .arg(percent(int(EasyFacilityFrom * 100), 100));
+    case Flag::AlmostAllWrong:
+        return QStringLiteral("почти все ошибаются (верных %1 и меньше)")
+            .arg(percent(int(HardFacilityTo * 100), 100));
+    case Flag::WeakDiscrimination:
+        return QStringLiteral("не отличает знающих (различающая способность ниже %1): проверить "
+                              "ключ и формулировку")
+            .arg(decimal(WeakDiscriminationBelow));
+    case Flag::UnusedWrongAnswer:
+        return QStringLiteral("неправильный ответ, который почти никто не выбирает (реже %1 "
+                              "ответов)")
+            .arg(percent(int(UnusedShareBelow * 100), 100));
+    }
+    return {};
+}
+
+QString flagLabel(Flag flag)
+{
+    switch (flag) {
+    case Flag::AlmostAllRight:
+        return QStringLiteral("почти все верно");
+    case Flag::AlmostAllWrong:
+        return QStringLiteral("почти все неверно");
+    case Flag::WeakDiscrimination:
+        return QStringLiteral("не различает");
+    case Flag::UnusedWrongAnswer:
+        return QStringLiteral("ответ не выбирают");
+    }
+    return {};
+}
+
+QString methodText()
+{
+    return QStringLiteral(
+               "Считаются только тесты, доведенные до оценки. Доля верных — сколько раз на "
+               "вопрос ответили верно из всех раз, когда он был задан; время ответа истекло — "
+               "неверно. Различающая способность — коэффициент корреляции Пирсона между "
+               "ответом на вопрос (1 — верно, 0 — нет) и числом верных ответов на остальные "
+               "пять вопросов того же теста: около нуля или меньше нуля — вопрос не отличает "
+               "тех, кто знает тему, от тех, кто не знает. Медиана времени — по данным ответам, "
+               "без истекших. Отметки ставятся вопросу, заданному не меньше %1 раз.")
+        .arg(FlagMinAsked);
+}
+
+// --- Exports ----------------------------------------------------------------
+
+namespace {
+
+// A field as both spreadsheets read it. A text that starts like a formula
+// gets an apostrophe before it, as spreadsheets themselves mark text: a name
+// typed as "=HYPERLINK(…)" must not run when the teacher opens the file.
+QString csvText(const QString &text)
+{
+    QString field = text;
+    if (!field.isEmpty()
+        && (field[0] == u'=' || field[0] == u'+' || field[0] == u'-' || field[0] == u'@'
+            || field[0] == u'\t' || field[0] == u'\r')) {
+        field.prepend(u'\'');
+    }
+    if (field.contains(u';') || field.contains(u'"') || field.contains(u'\n')
+        || field.contains(u'\r') || field != field.trimmed()) {
+        field = u'"' + field.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    }
+    return field;
+}
+
+// Lines of fields, as UTF-8 with its byte order mark, built as they come:
+// a year's results are a few megabytes.
+class CsvLines
+{
+public:
+    CsvLines() : m_bytes("\xEF\xBB\xBF") { }
+    void add(const QStringList &fields)
+    {
+        m_bytes += fields.join(u';').toUtf8();
+        m_bytes += "\r\n";
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+QString csvTime(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QByteArray resultsCsv(const journal::Results &results, const std::vector<int> &rows)
+{
+    CsvLines lines;
+    lines.add(QStringList {
+        QStringLiteral("Начало"), QStringLiteral("Окончание"), QStringLiteral("Студент"),
+        QStringLiteral("Работа"), QStringLiteral("Название работы"), QStringLiteral("Верно"),
+        QStringLiteral("Неверно"), QStringLiteral("Оценка"), QStringLiteral("Как закончен"),
+        QStringLiteral("Компьютер"), QStringLiteral("Учетная запись"), QStringLiteral("Запись")});
+    for (const int row : rows) {
+        const Record &r = results.record(row);
+        lines.add({csvTime(r.started), csvTime(r.ended), csvText(r.student),
+                   QString::number(r.work), csvText(shortTitle(r.work, r.title)),
+                   QString::number(r.right), QString::number(r.wrong), csvText(r.grade),
+                   csvText(endingText(r.endedBy)), csvText(r.computer), csvText(r.account), r.id});
+    }
+    return lines.bytes();
+}
+
+QByteArray itemsCsv(const std::vector<Item> &all)
+{
+    CsvLines lines;
+    QStringList head {QStringLiteral("Вопрос"),        QStringLiteral("Текст вопроса"),
+                      QStringLiteral("Задан"),         QStringLiteral("Верно"),
+                      QStringLiteral("Доля верных"),   QStringLiteral("Различающая способность"),
+                      QStringLiteral("Время истекло"), QStringLiteral("Медиана времени, с")};
+    for (int i = 1; i <= 3; ++i) {
+        head << QStringLiteral("Неправильный ответ %1").arg(i) << QStringLiteral("Выбран");
+    }
+    head << QStringLiteral("Другие ответы") << QStringLiteral("Отметки");
+    lines.add(head);
+    for (const Item &item : all) {
+        const journal::ItemStatistics &f = item.figures;
+        QStringList line {QStringLiteral("%1.%2").arg(f.work).arg(f.number),
+                          csvText(item.question ? bank::toQString(item.question->text)
+                                                : QStringLiteral("(нет в банке программы)")),
+                          QString::number(f.asked),
+                          QString::number(f.right),
+                          decimal(f.facility()),
+                          f.discrimination ? decimal(*f.discrimination) : QString(),
+                          QString::number(f.timeouts),
+                          f.medianSeconds ? decimal(*f.medianSeconds, 1) : QString()};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i < item.wrong.size()) {
+                line << csvText(item.wrong[i].text) << QString::number(item.wrong[i].chosen);
+            } else {
+                line << QString() << QString();
+            }
+        }
+        QStringList flags;
+        for (const Flag flag : item.flags) {
+            flags << flagText(flag);
+        }
+        line << QString::number(item.otherAnswers) << csvText(flags.join(QStringLiteral("; ")));
+        lines.add(line);
+    }
+    return lines.bytes();
+}
+
+bool resultsPdf(const QString &path, const journal::Results &results, const std::vector<int> &rows,
+                const journal::Filter &filter, QString *error)
+{
+    paper::Sheet sheet;
+    sheet.title = QStringLiteral("Тамвирон: результаты тестов");
+    sheet.creator = QStringLiteral("Тамвирон, журнал");
+    // One line a test: the work's title needs the width.
+    sheet.orientation = QPageLayout::Landscape;
+
+    paper::Table table;
+    table.heading = QStringLiteral("Результаты тестов");
+    table.preface << QStringLiteral("Отбор: ") + filterText(filter)
+                  << QStringLiteral("Составлено: %1")
+                         .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    table.columns = {{QStringLiteral("№"), 0.04, true},     {QStringLiteral("Дата и время"), 0.10},
+                     {QStringLiteral("Студент"), 0.21},     {QStringLiteral("Работа"), 0.34},
+                     {QStringLiteral("Верно"), 0.05, true}, {QStringLiteral("Неверно"), 0.06, true},
+                     {QStringLiteral("Оценка"), 0.11},      {QStringLiteral("Как закончен"), 0.09}};
+    int line = 0;
+    for (const int row : rows) {
+        const Record &r = results.record(row);
+        table.rows.push_back(
+            {QString::number(++line), timeText(r.started), r.student, workText(r.work, r.title),
+             QString::number(r.right), QString::number(r.wrong),
+             r.grade.isEmpty() ? QStringLiteral("—") : r.grade, endingText(r.endedBy)});
+    }
+    const journal::Totals totals = journal::totalsOf(results, rows);
+    QStringList parts;
+    for (int g = 0; g < journal::GradeCount; ++g) {
+        parts << QStringLiteral("%1 — %2 (%3)")
+                     .arg(QString::fromUtf16(journal::GradeWords[g]))
+                     .arg(totals.grades[g])
+                     .arg(percent(totals.grades[g], totals.tests));
+    }
+    parts << QStringLiteral("не закончено — %1 (%2)")
+                 .arg(totals.unfinished)
+                 .arg(percent(totals.unfinished, totals.tests));
+    table.closing = QStringLiteral("Тестов: %1. ").arg(totals.tests)
+        + parts.join(QStringLiteral("; ")) + u'.';
+    table.signatureOf = QStringLiteral("Преподаватель:");
+    return paper::printTable(path, sheet, table, error);
+}
+
+} // namespace journalview

@@ -1,0 +1,197 @@
+#include "journalrecorder.h"
+
+#include "LRN1/selection.h"
+#include "LRN1/teststate.h"
+#include "Labi/labi.h"
+#include "Labi/studentform.h"
+#include "Labi/tform2.h"
+#include "bank/bank.h"
+
+#include "bankdate.h"
+
+#include <QTimer>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
+#include <windows.h>
+
+class JournalRecorder::SessionEnd : public QAbstractNativeEventFilter
+{
+public:
+    explicit SessionEnd(JournalRecorder *recorder) : m_recorder(recorder)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SessionEnd() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *msg = static_cast<const MSG *>(message);
+        if (msg->message == WM_ENDSESSION && msg->wParam && !m_done) {
+            m_done = true;
+            m_recorder->programEnding();
+        }
+        return false;
+    }
+
+private:
+    JournalRecorder *m_recorder;
+    bool m_done = false;
+};
+#endif
+
+JournalRecorder::JournalRecorder(const journal::Config &config, TForm2 *form2, TForm3 *form3,
+                                 const QString &spoolFolder)
+    : m_config(config), m_account(journal::currentAccount()), m_computer(journal::computerName()),
+      m_form2(form2), m_form3(form3)
+{
+    m_writer = std::make_unique<journal::Writer>(
+        m_config, spoolFolder.isEmpty() ? journal::Spool::defaultFolder() : spoolFolder);
+    if (m_config.student == journal::StudentFrom::Ask) {
+        m_studentForm = new StudentForm(form2);
+        form2->beforeTest = [this](int labNumber, std::function<void()> start) {
+            beforeTest(labNumber, std::move(start));
+        };
+    }
+    form3->observer = this;
+#ifdef Q_OS_WIN
+    m_sessionEnd = std::make_unique<SessionEnd>(this);
+#endif
+}
+
+JournalRecorder::~JournalRecorder()
+{
+    m_form3->observer = nullptr;
+    m_form2->beforeTest = nullptr;
+    delete m_studentForm;
+    if (m_writer) {
+        m_writer->finish(ExitWaitMs);
+    }
+}
+
+void JournalRecorder::waitIdle()
+{
+    m_writer->waitIdle();
+}
+
+void JournalRecorder::beforeTest(int, std::function<void()> start)
+{
+    m_studentForm->Ask([this, start = std::move(start)](const QString &name) {
+        m_student = name;
+        start();
+    });
+}
+
+void JournalRecorder::runStarted()
+{
+    m_record = journal::Record();
+    m_record.id = journal::newId();
+    m_record.version = QStringLiteral(TAMVIRON_VERSION);
+    m_record.bankDate = QStringLiteral(BANK_DATE);
+    m_record.computer = m_computer;
+    m_record.account = m_account.login;
+    if (m_config.student == journal::StudentFrom::Account) {
+        m_record.student = m_account.fullName.isEmpty() ? m_account.login : m_account.fullName;
+    } else {
+        m_record.student = m_student;
+        // Asked again before the next test.
+        m_student.clear();
+    }
+    m_record.work = LabNumber;
+    if (const bank::LabBlock *block = bank::findLabBlock(LabNumber)) {
+        m_record.title = bank::toQString(block->title);
+    }
+    m_record.started = QDateTime::currentDateTime();
+    m_running = true;
+    m_question = 0;
+}
+
+void JournalRecorder::questionShown(int question)
+{
+    m_question = question;
+    m_questionClock.start();
+}
+
+void JournalRecorder::answered(const QString &answer, bool right)
+{
+    if (!m_running) {
+        return;
+    }
+    journal::Question q;
+    q.work = m_record.work;
+    q.number = m_question;
+    q.answer = answer;
+    q.right = right;
+    q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
+    m_record.questions.append(q);
+}
+
+void JournalRecorder::timedOut()
+{
+    if (!m_running) {
+        return;
+    }
+    journal::Question q;
+    q.work = m_record.work;
+    q.number = m_question;
+    q.timedOut = true;
+    q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
+    m_record.questions.append(q);
+}
+
+void JournalRecorder::runGraded(std::function<void()> showGrade)
+{
+    if (!m_running) {
+        showGrade();
+        return;
+    }
+    const QString word = gradeFor(RightCount);
+    m_record.grade = word.isEmpty() ? GradeText : word;
+    submit(journal::Ending::Grade, std::move(showGrade));
+}
+
+void JournalRecorder::windowHidden()
+{
+    if (m_running) {
+        submit(journal::Ending::Exit);
+    }
+}
+
+void JournalRecorder::programEnding()
+{
+    if (m_running) {
+        submit(journal::Ending::Quit);
+    }
+    if (m_writer) {
+        m_writer->finish(ExitWaitMs);
+    }
+}
+
+void JournalRecorder::submit(journal::Ending ending, std::function<void()> whenSafe)
+{
+    m_running = false;
+    m_record.endedBy = ending;
+    m_record.ended = QDateTime::currentDateTime();
+    m_record.right = RightCount;
+    m_record.wrong = WrongCount;
+    if (!whenSafe) {
+        m_writer->submit(journal::fileName(m_record), journal::toJson(m_record), nullptr, {});
+        return;
+    }
+    // The grade shows once the record is on the disk, or after GradeWaitMs
+    // whatever the spool does: whichever comes first, once.
+    auto shown = std::make_shared<bool>(false);
+    auto show = [shown, whenSafe = std::move(whenSafe)] {
+        if (!*shown) {
+            *shown = true;
+            whenSafe();
+        }
+    };
+    m_writer->submit(journal::fileName(m_record), journal::toJson(m_record), this,
+                     [show](bool) { show(); });
+    QTimer::singleShot(GradeWaitMs, this, show);
+}

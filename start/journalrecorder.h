@@ -1,0 +1,73 @@
+// The journal of tests, when the system's configuration turns it on: asks
+// each student's name (or takes the account's), records each run of the
+// test window and hands the record to the journal's thread.
+#pragma once
+
+#include "LRN1/tform3.h"
+#include "journal/account.h"
+#include "journal/config.h"
+#include "journal/record.h"
+#include "journal/writer.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+
+class TForm2;
+class StudentForm;
+
+class JournalRecorder : public QObject, public TForm3::Observer
+{
+    Q_OBJECT
+public:
+    // Watches the two windows; the spool folder is the user's unless named.
+    JournalRecorder(const journal::Config &config, TForm2 *form2, TForm3 *form3,
+                    const QString &spoolFolder = {});
+    ~JournalRecorder() override;
+
+    // A run cut short by the program's end is recorded, and the journal's
+    // thread gets a few seconds to finish; the spool keeps the rest.
+    void programEnding();
+
+    // Tests: waits until the journal's thread has nothing to do.
+    void waitIdle();
+    // The id of the record begun last.
+    QString lastId() const { return m_record.id; }
+
+    // How long the grade may wait for the spool at most: a spool that does
+    // not answer must not keep the student from the grade.
+    static constexpr int GradeWaitMs = 2000;
+    static constexpr int ExitWaitMs = 3000;
+
+    void runStarted() override;
+    void questionShown(int question) override;
+    void answered(const QString &answer, bool right) override;
+    void timedOut() override;
+    void runGraded(std::function<void()> showGrade) override;
+    void windowHidden() override;
+
+private:
+    void beforeTest(int labNumber, std::function<void()> start);
+    void submit(journal::Ending ending, std::function<void()> whenSafe = {});
+
+#ifdef Q_OS_WIN
+    // Windows ends a session with WM_ENDSESSION to each top-level window, then
+    // ends the process: the run in progress is recorded on the first.
+    class SessionEnd;
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+#endif
+    journal::Config m_config;
+    journal::Account m_account;
+    QString m_computer;
+    TForm2 *m_form2;
+    TForm3 *m_form3;
+    StudentForm *m_studentForm = nullptr;
+    std::unique_ptr<journal::Writer> m_writer;
+
+    QString m_student; // for the run about to start
+    bool m_running = false;
+    journal::Record m_record;
+    int m_question = 0;
+    QElapsedTimer m_questionClock;
+};

@@ -1,0 +1,51 @@
+# Wine for the Windows build's tests and benchmark: a prefix of the script's
+# own with one long-lived Wine server, so that each Windows program starts
+# at once. Sourced after harness.sh; call start_wine after start_display (a
+# prefix's desktop keeps the display it was made on).
+
+# Wine writes no menu entries into the home folder and asks to install no
+# .NET or browser engine.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+
+# One Wine program run to its end, under its limit.
+wine_run() { bounded "$LIMIT_WINE_CALL" "Wine ($WINEPREFIX)" wine "$@"; }
+# A Linux path as Windows programs under Wine name it.
+wine_path() { bounded "$LIMIT_WINE_CALL" "Wine ($WINEPREFIX)" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# A value of a registry key, read through reg export: reg query prints in the
+# console's OEM code page, which loses Cyrillic when its output is a pipe.
+registry_value() { # key, value name
+    local file="$WORK/key.reg"
+    rm -f "$file"
+    wine_run reg export "$1" "$(wine_path "$file")" /y >/dev/null 2>&1 || return
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$2\"=//p" \
+        | sed -E 's/^"(.*)"$/\1/; s/^dword:0*([0-9a-f]+)$/0x\1/; s/\\\\/\\/g'
+}
+
+start_wine() { # prefix folder
+    export WINEPREFIX=$1
+    start_twice "the Wine server for $WINEPREFIX" wine_attempt
+    at_exit stop_wine
+}
+wine_attempt() {
+    mkdir -p "$WINEPREFIX" # the server will not start for a folder that is not there
+    # The server leaves the process that started it, which returns at once.
+    bounded "$LIMIT_WINE_START" "wineserver" \
+        ${HARNESS_DETACH:+setsid} wineserver -p </dev/null >/dev/null 2>&1
+    [ -s "$WORK/not-answering" ] && return 1
+    if ! bounded "$LIMIT_WINE_START" "Wine making $WINEPREFIX" wine wineboot -i </dev/null >/dev/null 2>&1 \
+        || ! bounded "$LIMIT_WINE_START" "Wine in $WINEPREFIX" wine cmd /c exit </dev/null >/dev/null 2>&1; then
+        [ -s "$WORK/not-answering" ] || not_answering "Wine did not make its prefix $WINEPREFIX"
+        stop_wine
+        rm -rf "$WINEPREFIX"
+        return 1
+    fi
+}
+
+# Ends the server and every Wine process of the prefix.
+stop_wine() {
+    [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+    bounded "$LIMIT_STOP" "wineserver -k" wineserver -k 2>/dev/null
+    bounded "$LIMIT_STOP" "wineserver -w" wineserver -w 2>/dev/null
+    return 0
+}

@@ -1,0 +1,538 @@
+// The journal of tests: the record file and its reading back, the
+// configuration, the spool and its delivery into the folder, and whole runs
+// of the test window recorded through the real windows.
+#include "support.h"
+
+#include "LRN1/selection.h"
+#include "Labi/studentform.h"
+#include "journal/config.h"
+#include "journal/record.h"
+#include "journal/spool.h"
+#include "journal/writer.h"
+#include "start/journalrecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <memory>
+
+using support::rightButton;
+using support::wrongButton;
+
+namespace {
+
+journal::Record sampleRecord(const QString &student = QStringLiteral("Иванов Иван, ИБ-21"))
+{
+    journal::Record r;
+    r.id = journal::newId();
+    r.version = QStringLiteral("2.0.0");
+    r.bankDate = QStringLiteral("2026-12-01");
+    r.computer = QStringLiteral("lab3-pc07");
+    r.account = QStringLiteral("student");
+    r.student = student;
+    r.work = 9;
+    r.title = QStringLiteral("Определение концентрации пыли в воздухе рабочей зоны.");
+    r.started = QDateTime(QDate(2026, 12, 15), QTime(10, 38, 2), QTimeZone(3 * 3600));
+    r.ended = QDateTime(QDate(2026, 12, 15), QTime(10, 42, 7), QTimeZone(3 * 3600));
+    r.endedBy = journal::Ending::Grade;
+    r.right = 5;
+    r.wrong = 1;
+    r.grade = QStringLiteral("Хорошо");
+    for (int i = 1; i <= 6; ++i) {
+        journal::Question q;
+        q.work = 9;
+        q.number = i;
+        q.timedOut = i == 4;
+        q.answer = q.timedOut ? QString() : QStringLiteral("ответ %1").arg(i);
+        q.right = i != 4;
+        q.seconds = q.timedOut ? 45 : 3.5 * i;
+        r.questions.append(q);
+    }
+    return r;
+}
+
+void compareRecords(const journal::Record &a, const journal::Record &b)
+{
+    QCOMPARE(a.id, b.id);
+    QCOMPARE(a.student, b.student);
+    QCOMPARE(a.computer, b.computer);
+    QCOMPARE(a.work, b.work);
+    QCOMPARE(a.title, b.title);
+    QCOMPARE(journal::isoTime(a.started), journal::isoTime(b.started));
+    QCOMPARE(journal::isoTime(a.ended), journal::isoTime(b.ended));
+    QCOMPARE(a.endedBy, b.endedBy);
+    QCOMPARE(a.right, b.right);
+    QCOMPARE(a.wrong, b.wrong);
+    QCOMPARE(a.grade, b.grade);
+    QCOMPARE(a.questions.size(), b.questions.size());
+    using Index = decltype(a.questions.size()); // int in Qt 5
+    for (Index i = 0; i < a.questions.size(); ++i) {
+        QCOMPARE(a.questions[i].number, b.questions[i].number);
+        QCOMPARE(a.questions[i].timedOut, b.questions[i].timedOut);
+        QCOMPARE(a.questions[i].answer, b.questions[i].answer);
+        QCOMPARE(a.questions[i].right, b.questions[i].right);
+        QCOMPARE(a.questions[i].seconds, b.questions[i].seconds);
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList jsonFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        support::createWindows();
+        Form2->Show();
+    }
+
+    // --- The record ---------------------------------------------------------
+
+    void recordReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("student");
+        QTest::newRow("name and group") << QStringLiteral("Иванов Иван, ИБ-21");
+        QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x01\x7f d");
+        QTest::newRow("1,000 characters") << QString(1000, u'Щ');
+        QTest::newRow("path separators")
+            << QStringLiteral("../../etc/passwd \\\\server\\share C:\\x");
+        QTest::newRow("quotes") << QStringLiteral("\"O'Brien\" «Ёж» `x`");
+        QTest::newRow("other scripts") << QStringLiteral("张伟 Ζωή עברית العربية");
+        QTest::newRow("emoji") << QStringLiteral("Петя 🧪🔥 👩‍🔬");
+        QTest::newRow("blanks around") << QStringLiteral("  Сидоров  ");
+    }
+    void recordReadsBackAsWritten()
+    {
+        QFETCH(QString, student);
+        const journal::Record r = sampleRecord(student);
+        const QByteArray json = journal::toJson(r);
+        const journal::Parsed parsed = journal::fromJson(json);
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        compareRecords(*parsed.record, r);
+        QCOMPARE(parsed.record->student, student);
+        // The name is never part of the file's name.
+        const QString name = journal::fileName(r);
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^2026-12-15T10-42-07\\+0300_lab3-pc07_[0-9a-f]{12}\\.json$"))
+                    .match(name)
+                    .hasMatch());
+    }
+
+    void recordFields()
+    {
+        const journal::Record r = sampleRecord();
+        const QJsonObject o = QJsonDocument::fromJson(journal::toJson(r)).object();
+        QCOMPARE(o.value(QStringLiteral("format")).toInt(), journal::Format);
+        QCOMPARE(o.value(QStringLiteral("started")).toString(),
+                 QStringLiteral("2026-12-15T10:38:02+03:00"));
+        QCOMPARE(o.value(QStringLiteral("ended_by")).toString(), QStringLiteral("grade"));
+        const QJsonObject timedOut
+            = o.value(QStringLiteral("questions")).toArray().at(3).toObject();
+        QCOMPARE(timedOut.value(QStringLiteral("question")).toString(), QStringLiteral("9.4"));
+        QVERIFY(timedOut.value(QStringLiteral("timeout")).toBool());
+        QVERIFY(!timedOut.contains(QStringLiteral("answer")));
+    }
+
+    void namesSortByTimeAndDiffer()
+    {
+        journal::Record a = sampleRecord();
+        journal::Record b = sampleRecord();
+        b.ended = a.ended.addSecs(1);
+        QVERIFY(journal::fileName(a) < journal::fileName(b));
+        b.ended = a.ended;
+        QVERIFY(journal::fileName(a) != journal::fileName(b));
+        // Computers with characters a file name must not carry.
+        a.computer = QStringLiteral("ПК/7:\\x");
+        QVERIFY(!journal::fileName(a).contains(u'/'));
+        QVERIFY(!journal::fileName(a).contains(u'\\'));
+        QVERIFY(!journal::fileName(a).contains(u':'));
+    }
+
+    void brokenFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty") << QByteArray() << "empty";
+        QTest::newRow("not JSON") << QByteArray("Журнал\n") << "not complete JSON";
+        QTest::newRow("an array") << QByteArray("[1, 2]") << "not an object";
+        QTest::newRow("no format") << QByteArray("{\"id\": 1}") << "no \"format\"";
+        QTest::newRow("newer format") << QByteArray("{\"format\": 2}") << "newer";
+        QJsonObject o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
+        o.insert(QStringLiteral("right"), QStringLiteral("five"));
+        QTest::newRow("a count as text") << QJsonDocument(o).toJson() << "\"right\"";
+        o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
+        o.insert(QStringLiteral("ended_by"), QStringLiteral("lunch"));
+        QTest::newRow("an unknown ending") << QJsonDocument(o).toJson() << "\"ended_by\"";
+        o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
+        o.insert(QStringLiteral("id"), QStringLiteral("../x"));
+        QTest::newRow("an id that is no id") << QJsonDocument(o).toJson() << "\"id\"";
+    }
+    void brokenFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const journal::Parsed parsed = journal::fromJson(bytes);
+        QVERIFY(!parsed.record);
+        QVERIFY2(parsed.problem.contains(problem), qPrintable(parsed.problem));
+    }
+
+    // Every cut of a whole record, as a copy that stopped half-way leaves it.
+    void everyTruncationIsRecognised()
+    {
+        const QByteArray json = journal::toJson(sampleRecord());
+        const QByteArray whole = json.trimmed();
+        for (decltype(whole.size()) n = 0; n < whole.size(); ++n) {
+            const journal::Parsed parsed = journal::fromJson(whole.left(n));
+            QVERIFY2(!parsed.record, qPrintable(QStringLiteral("accepted a cut at %1").arg(n)));
+        }
+        QVERIFY(journal::fromJson(whole).record);
+    }
+
+    // --- The configuration --------------------------------------------------
+
+    void configuration_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no keys") << QByteArray("[journal]\n# folder=/srv/journal\n") << false << ""
+                                 << false << "";
+        QTest::newRow("a folder") << QByteArray("[journal]\nfolder=/srv/journal/\n") << true
+                                  << "/srv/journal" << false << "";
+        QTest::newRow("by account") << QByteArray("[journal]\nfolder=/srv/j\nstudent=account\n")
+                                    << true << "/srv/j" << true << "";
+        QTest::newRow("asking, said") << QByteArray("[journal]\nfolder=/srv/j\nstudent=ask\n")
+                                      << true << "/srv/j" << false << "";
+        QTest::newRow("a relative folder") << QByteArray("[journal]\nfolder=journal\n") << true
+                                           << "" << false << "not an absolute path";
+        QTest::newRow("an unknown student")
+            << QByteArray("[journal]\nfolder=/srv/j\nstudent=guess\n") << true << "/srv/j" << false
+            << "neither ask nor account";
+        QTest::newRow("a Cyrillic folder") << QByteArray("[journal]\nfolder=/srv/Журнал\n") << true
+                                           << "/srv/Журнал" << false << "";
+#ifdef Q_OS_WIN
+        // As a Windows administrator writes tamviron.ini: Qt would read the
+        // backslashes as escapes.
+        QTest::newRow("Windows backslashes")
+            << QByteArray("[journal]\r\nfolder=C:\\journal\\2026\r\n") << true << "C:/journal/2026"
+            << false << "";
+        QTest::newRow("a share, quoted")
+            << QByteArray("[journal]\nfolder = \"\\\\server\\lab\\журнал\"\n") << true
+            << "//server/lab/журнал" << false << "";
+#endif
+    }
+    void configuration()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, on);
+        QFETCH(QString, folder);
+        QFETCH(bool, account);
+        QFETCH(QString, problem);
+        const QString path = m_dir.filePath(QStringLiteral("tamviron.conf"));
+        writeFile(path, file);
+        const journal::Config config = journal::configFromFile(path);
+        QCOMPARE(config.on, on);
+        QCOMPARE(config.folder, folder);
+        QCOMPARE(config.student == journal::StudentFrom::Account, account);
+        if (problem.isEmpty()) {
+            QVERIFY2(config.problems.isEmpty(),
+                     qPrintable(config.problems.join(QStringLiteral("; "))));
+        } else {
+            QVERIFY(config.problems.join(QStringLiteral("; ")).contains(problem));
+        }
+    }
+
+    // --- The spool and the folder -------------------------------------------
+
+    void deliveryIntoTheFolder()
+    {
+        QTemporaryDir spoolDir, folderDir;
+        journal::Spool spool(spoolDir.path() + QStringLiteral("/spool"));
+        const journal::Record r = sampleRecord();
+        const QString name = journal::fileName(r);
+        QString error;
+        QVERIFY2(spool.put(name, journal::toJson(r), &error), qPrintable(error));
+        QCOMPARE(spool.waiting(), QStringList {name});
+        QVERIFY2(spool.deliver(name, folderDir.path(), &error), qPrintable(error));
+        QVERIFY(spool.waiting().isEmpty());
+        QCOMPARE(readFile(folderDir.filePath(name)), journal::toJson(r));
+        // Nothing but the record: no part file left behind.
+        QCOMPARE(QDir(folderDir.path()).entryList(QDir::Files), QStringList {name});
+    }
+
+    void aFolderOutOfReachKeepsTheRecord_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a file") << "file";
+    }
+    void aFolderOutOfReachKeepsTheRecord()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir spoolDir, base;
+        const QString folder = base.filePath(QStringLiteral("journal"));
+        if (kind == QLatin1String("file")) {
+            writeFile(folder, "not a folder");
+        }
+        journal::Spool spool(spoolDir.path());
+        const journal::Record r = sampleRecord();
+        QString error;
+        QVERIFY(spool.put(journal::fileName(r), journal::toJson(r), &error));
+        QVERIFY(!spool.deliver(journal::fileName(r), folder, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(spool.waiting().size(), 1);
+        // It comes back: the record goes.
+        QFile::remove(folder);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY2(spool.deliver(journal::fileName(r), folder, &error), qPrintable(error));
+        QCOMPARE(jsonFiles(folder), QStringList {journal::fileName(r)});
+    }
+
+    // A file of the record's name already there: the same record (a copy
+    // done before the spool let go of it) counts as delivered; another is
+    // kept, and the record takes the next free name.
+    void aFileOfThatNameAlreadyThere()
+    {
+        QTemporaryDir spoolDir, folder;
+        journal::Spool spool(spoolDir.path());
+        const journal::Record r = sampleRecord();
+        const QString name = journal::fileName(r);
+        QString error;
+
+        QVERIFY(spool.put(name, journal::toJson(r), &error));
+        writeFile(folder.filePath(name), journal::toJson(r));
+        QVERIFY(spool.deliver(name, folder.path(), &error));
+        QCOMPARE(jsonFiles(folder.path()), QStringList {name});
+
+        QFile::remove(folder.filePath(name));
+        writeFile(folder.filePath(name), "someone else's");
+        writeFile(folder.filePath(name + QStringLiteral(".part")), "a copy cut short");
+        QVERIFY(spool.put(name, journal::toJson(r), &error));
+        QVERIFY2(spool.deliver(name, folder.path(), &error), qPrintable(error));
+        const QString second = name.chopped(5) + QStringLiteral("-1.json");
+        QCOMPARE(readFile(folder.filePath(name)), QByteArray("someone else's"));
+        QCOMPARE(readFile(folder.filePath(second)), journal::toJson(r));
+        QVERIFY(spool.waiting().isEmpty());
+    }
+
+    // The writer's thread: the record is on the disk when the callback says
+    // so, arrives in the folder, and what could not go waits for the next.
+    void writerSendsOldestFirstOnceTheFolderIsBack()
+    {
+        QTemporaryDir spoolDir, base;
+        const QString folder = base.filePath(QStringLiteral("journal"));
+        journal::Config config;
+        config.on = true;
+        config.folder = folder;
+        journal::Record first = sampleRecord(), second = sampleRecord();
+        second.ended = first.ended.addSecs(60);
+        {
+            journal::Writer writer(config, spoolDir.path());
+            bool safe = false;
+            writer.submit(journal::fileName(first), journal::toJson(first), this,
+                          [&safe](bool ok) { safe = ok; });
+            QTRY_VERIFY(safe);
+            QVERIFY(QFileInfo::exists(spoolDir.filePath(journal::fileName(first))));
+            QVERIFY(writer.finish(5000));
+        }
+        QVERIFY(QDir().mkpath(folder));
+        {
+            journal::Writer writer(config, spoolDir.path());
+            writer.submit(journal::fileName(second), journal::toJson(second), nullptr, {});
+            writer.waitIdle();
+            QVERIFY(writer.finish(5000));
+        }
+        QCOMPARE(jsonFiles(folder),
+                 (QStringList {journal::fileName(first), journal::fileName(second)}));
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+
+    // A program killed while it held the copying lock leaves the lock's file
+    // behind, empty or with its process id: the next program copies all the same.
+    void aLockLeftByAKilledProgramStopsNoOne_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a process id") << QByteArray("1\ntamviron\nlab3-pc07\n");
+    }
+    void aLockLeftByAKilledProgramStopsNoOne()
+    {
+        QFETCH(QByteArray, left);
+        QTemporaryDir spoolDir, folder;
+        writeFile(spoolDir.filePath(QStringLiteral("deliver.lock")), left);
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        const journal::Record r = sampleRecord();
+        {
+            journal::Writer writer(config, spoolDir.path());
+            writer.submit(journal::fileName(r), journal::toJson(r), nullptr, {});
+            writer.waitIdle();
+            QVERIFY(writer.finish(5000));
+        }
+        QCOMPARE(jsonFiles(folder.path()), QStringList {journal::fileName(r)});
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // While one program of the user copies, another leaves its records to it
+    // or to its own next turn rather than copying them a second time.
+    void oneProgramCopiesAtATime()
+    {
+        QTemporaryDir spoolDir;
+        const QString lockPath = spoolDir.filePath(QStringLiteral("deliver.lock"));
+        journal::ProcessLock held;
+        QVERIFY(held.tryLock(lockPath));
+        // Two opens of one process exclude each other as two processes' do.
+        journal::ProcessLock second;
+        QVERIFY(!second.tryLock(lockPath));
+    }
+    // --- Whole runs through the windows ---------------------------------------
+
+    void recordedRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("endedBy");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("six answers and the grade") << "grade"
+                                                   << "grade" << 6;
+        QTest::newRow("left after two answers") << "exit"
+                                                << "exit" << 2;
+        QTest::newRow("the program closed after three") << "quit"
+                                                        << "quit" << 3;
+        QTest::newRow("a question timed out") << "timeout"
+                                              << "grade" << 6;
+    }
+    void recordedRuns()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, endedBy);
+        QFETCH(int, questions);
+        QTemporaryDir spoolDir, folder;
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        const QString student = QStringLiteral("Петров Пётр, ИБ-22 🧪");
+
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        QVERIFY(form && form->isVisible());
+        QVERIFY(!Form3->isVisible());
+        form->Edit1->setText(student);
+        form->Button1->click();
+        QTRY_VERIFY(Form3->isVisible());
+
+        const int answers
+            = how == QLatin1String("grade") || how == QLatin1String("timeout") ? 6 : questions;
+        for (int k = 1; k <= answers; ++k) {
+            if (how == QLatin1String("timeout") && k == 2) {
+                support::tick(AnswerTimeLimit);
+            } else {
+                (k % 2 ? rightButton() : wrongButton())->click();
+            }
+        }
+        if (how == QLatin1String("grade") || how == QLatin1String("timeout")) {
+            // The grade shows once the record is in the spool.
+            QTRY_VERIFY(!Form3->Label10->caption().isEmpty());
+            QVERIFY(!jsonFiles(spoolDir.path()).isEmpty() || !jsonFiles(folder.path()).isEmpty());
+            support::leaveTest();
+        } else if (how == QLatin1String("exit")) {
+            support::leaveTest();
+        } else {
+            recorder->programEnding();
+            support::leaveTest();
+        }
+        recorder->waitIdle();
+        recorder.reset();
+
+        const QStringList files = jsonFiles(folder.path());
+        QCOMPARE(files.size(), 1);
+        const journal::Parsed parsed = journal::fromJson(readFile(folder.filePath(files.first())));
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        const journal::Record &r = *parsed.record;
+        QCOMPARE(r.student, student);
+        QCOMPARE(r.work, 9);
+        QCOMPARE(journal::endingName(r.endedBy), endedBy);
+        QCOMPARE(r.questions.size(), questions);
+        QCOMPARE(r.right + r.wrong, questions);
+        QCOMPARE(r.grade.isEmpty(), endedBy != QLatin1String("grade"));
+        if (endedBy == QLatin1String("grade")) {
+            QCOMPARE(r.grade, gradeFor(r.right));
+        }
+        for (const journal::Question &q : r.questions) {
+            QCOMPARE(q.work, 9);
+            QVERIFY(q.number >= 1 && q.number <= QuestionCount);
+            QCOMPARE(q.timedOut, how == QLatin1String("timeout") && &q == &r.questions[1]);
+            if (!q.timedOut) {
+                QVERIFY(!q.answer.isEmpty());
+            }
+        }
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // The student's form: refuses a blank name with a line, opens empty each
+    // time, and Отмена goes back with no test.
+    void studentForm()
+    {
+        QTemporaryDir spoolDir, folder;
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        support::chooseLab(1);
+        auto *form = Form2->findChild<StudentForm *>();
+        QVERIFY(form && form->isVisible());
+        form->Edit1->setText(QStringLiteral("   "));
+        form->Button1->click();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::Refusal));
+        form->Edit1->setText(QStringLiteral("Иванов"));
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!Form3->isVisible());
+        support::chooseLab(1);
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Edit1->text().isEmpty());
+        QVERIFY(form->Label2->caption().isEmpty());
+        form->Button2->click();
+        recorder.reset();
+        QVERIFY(jsonFiles(folder.path()).isEmpty());
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestJournal)
+#include "tst_journal.moc"

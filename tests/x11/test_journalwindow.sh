@@ -1,0 +1,81 @@
+# The journal window in a real window, driven from outside as a teacher
+# drives it: a normal window with a frame that can be resized, the folder
+# read, a search typed, a test opened with Enter and closed with Escape, the
+# questions' tab, the sheet saved through the file dialog. Screenshots of
+# the results, a test and the questions are left beside the test
+# (journalwindow-*.png) to look at.
+# Usage: test_journalwindow.sh TAMVIRON-JOURNAL JOURNAL-GENERATE
+set -- "$1" "-" "$2"
+source "$(dirname "$0")/lib.sh"
+GENERATE=${3:?path to journal-generate}
+SHOTS=$PWD
+
+XVFB_SCREEN=1366x768x24 start_display
+mkdir -p "$WORK/home" "$WORK/etc"
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CONFIG_DIRS=$WORK/etc
+bounded 120 "journal-generate" "$GENERATE" "$WORK/journal" --records 3000 --seed 5 \
+    --swap-key 9.3 >/dev/null
+printf '{"format": 1, "id": "' >"$WORK/journal/half-written.json"
+
+spawn "$WORK/window.log" "$APP" "$WORK/journal"
+PROGRAM_PID=$SPAWNED
+check "the window appears" wait_until "$LIMIT_PROGRAM_START" main_window
+win=$(main_window)
+check "and becomes active" wait_until "$LIMIT_PROGRAM_START" is_active "$win"
+check "its title names the folder and the program" \
+    bash -c "xprop -id $win _NET_WM_NAME | grep -qF '$WORK/journal — Тамвирон — журнал'"
+check "a frame around it, as a normal window" [ "$(outer_window "$win")" != "$win" ]
+check "it can be resized" bash -c "! xprop -id $win WM_NORMAL_HINTS | grep -q 'program specified maximum size'"
+check "it has a task bar entry" [ "$(taskbar_entries)" = 1 ]
+
+shot() { [ -n "$1" ] && bounded 30 "import" import -window "$(outer_window "$1")" "$2"; }
+dialog_open() { test_window >/dev/null; }
+dialog_gone() { ! test_window >/dev/null; }
+# The exports are on once the folder is read: Ctrl+E asks where to save.
+read_through() {
+    key ctrl+e
+    wait_until 2 dialog_open || return 1
+    key Escape
+    wait_until 5 dialog_gone
+}
+check "the folder is read" wait_until 60 read_through
+xdotool windowsize "$win" 1300 700
+sleep 1
+shot "$win" "$SHOTS/journalwindow-results.png"
+check "a screenshot of the results" test -s "$SHOTS/journalwindow-results.png"
+
+# Ctrl+F to the search; three Tabs to the table, Down to a row, Enter.
+key ctrl+f
+xdotool type --delay 30 "lab3-pc0"
+sleep 0.5
+key Tab Tab Tab Down Return
+check "Enter on a row opens the test whole" wait_until 10 dialog_open
+sleep 0.5
+shot "$(test_window)" "$SHOTS/journalwindow-test.png"
+key Escape
+check "Escape closes it" wait_until 10 dialog_gone
+
+# The questions' tab, its first question beside its figures.
+key ctrl+Tab
+sleep 0.5
+shot "$win" "$SHOTS/journalwindow-questions.png"
+check "a screenshot of the questions" test -s "$SHOTS/journalwindow-questions.png"
+
+# The sheet through the file dialog: Ctrl+P, a name, Enter.
+key ctrl+p
+check "Ctrl+P asks where to save the sheet" wait_until 10 dialog_open
+sleep 0.5
+key ctrl+a
+xdotool type --delay 20 "$WORK/sheet.pdf"
+sleep 0.5
+key Return
+# The first Enter may take the completion the name field offers.
+wait_until 2 dialog_gone || key Return
+check "the sheet is saved" wait_until 30 test -s "$WORK/sheet.pdf"
+check "of the tests chosen" \
+    bash -c "pdftotext '$WORK/sheet.pdf' - | grep -q 'поиск «lab3-pc0»'"
+
+key ctrl+q
+check "Ctrl+Q ends it" wait_until 10 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null"
+check "no settings written unless a folder is chosen" [ ! -e "$XDG_CONFIG_HOME/tamviron" ]
+finish
