@@ -15,6 +15,18 @@ namespace {
 
 constexpr qreal FooterPoints = 9;
 
+void setUpPages(QPdfWriter &writer, const Sheet &sheet)
+{
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), sheet.orientation,
+                                     sheet.orientation == QPageLayout::Portrait
+                                         ? QMarginsF(20, 15, 15, 12)
+                                         : QMarginsF(15, 15, 12, 12),
+                                     QPageLayout::Millimeter));
+    writer.setResolution(96); // text stays vector; this only sets the unit
+    writer.setTitle(sheet.title);
+    writer.setCreator(sheet.creator);
+}
+
 } // namespace
 
 QFont face(const char *family, qreal points, bool bold)
@@ -106,14 +118,7 @@ bool printPdf(const QString &path, const Sheet &sheet,
     }
 
     QPdfWriter writer(&file);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), sheet.orientation,
-                                     sheet.orientation == QPageLayout::Portrait
-                                         ? QMarginsF(20, 15, 15, 12)
-                                         : QMarginsF(15, 15, 12, 12),
-                                     QPageLayout::Millimeter));
-    writer.setResolution(96); // text stays vector; this only sets the unit
-    writer.setTitle(sheet.title);
-    writer.setCreator(sheet.creator);
+    setUpPages(writer, sheet);
 
     const qreal pointToDevice = writer.resolution() / 72.0;
     const qreal footerHeight = 24 * pointToDevice;
@@ -184,14 +189,7 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         return false;
     }
     QPdfWriter writer(&file);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), sheet.orientation,
-                                     sheet.orientation == QPageLayout::Portrait
-                                         ? QMarginsF(20, 15, 15, 12)
-                                         : QMarginsF(15, 15, 12, 12),
-                                     QPageLayout::Millimeter));
-    writer.setResolution(96);
-    writer.setTitle(sheet.title);
-    writer.setCreator(sheet.creator);
+    setUpPages(writer, sheet);
     const qreal pointToDevice = writer.resolution() / 72.0;
     const Page page {qreal(writer.width()), writer.height() - 24 * pointToDevice,
                      24 * pointToDevice};

@@ -121,12 +121,9 @@ void JournalRecorder::answered(const QString &answer, bool right)
     if (!m_running) {
         return;
     }
-    journal::Question q;
-    q.work = m_record.work;
-    q.number = m_question;
+    journal::Question q = shownQuestion();
     q.answer = answer;
     q.right = right;
-    q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
     m_record.questions.append(q);
 }
 
@@ -135,12 +132,18 @@ void JournalRecorder::timedOut()
     if (!m_running) {
         return;
     }
+    journal::Question q = shownQuestion();
+    q.timedOut = true;
+    m_record.questions.append(q);
+}
+
+journal::Question JournalRecorder::shownQuestion() const
+{
     journal::Question q;
     q.work = m_record.work;
     q.number = m_question;
-    q.timedOut = true;
     q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
-    m_record.questions.append(q);
+    return q;
 }
 
 void JournalRecorder::runGraded(std::function<void()> showGrade)

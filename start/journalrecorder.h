@@ -50,6 +50,8 @@ public:
 private:
     void beforeTest(int labNumber, std::function<void()> start);
     void submit(journal::Ending ending, std::function<void()> whenSafe = {});
+    // The question on show as the record holds it, with its seconds so far.
+    journal::Question shownQuestion() const;
 
 #ifdef Q_OS_WIN
     // Windows ends a session with WM_ENDSESSION to each top-level window, then

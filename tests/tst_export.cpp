@@ -1,6 +1,7 @@
 // bank-export as a teacher uses it: the printable review and its errors.
 #include "bank/bank.h"
 #include "bank/records.h"
+#include "commandline.h"
 #include "forms/qtcompat.h"
 #include "journal/record.h"
 
@@ -17,26 +18,8 @@ using bank::toQString;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
+using commandline::Run;
+using commandline::run;
 
 Run exportTool(const QStringList &arguments)
 {

@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "bank/records.h"
+#include "commandline.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -64,14 +65,7 @@ Record test(const QString &student, int work, const QDateTime &started, std::vec
         r.questions.append(q);
     }
     r.wrong = static_cast<int>(marks.size()) - r.right;
-    static const char16_t *grades[] = {u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Удовлетворительно",
-                                       u"Хорошо",
-                                       u"Отлично"};
-    r.grade = ending == Ending::Grade ? QString::fromUtf16(grades[r.right]) : QString();
+    r.grade = ending == Ending::Grade ? commandline::gradeFor(r.right) : QString();
     r.ended = started.addSecs(static_cast<qint64>(total));
     return r;
 }

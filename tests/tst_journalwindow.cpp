@@ -7,6 +7,7 @@
 
 #include "bank/bank.h"
 #include "bank/records.h"
+#include "commandline.h"
 #include "forms/qtcompat.h"
 
 #include <QCheckBox>
@@ -33,25 +34,11 @@ namespace {
 
 using journal::Ending;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using commandline::Run;
 
 Run journalTool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(TAMVIRON_JOURNAL_PATH), arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return commandline::run(QStringLiteral(TAMVIRON_JOURNAL_PATH), arguments);
 }
 
 QString answerOf(int work, int number, int field)
@@ -89,14 +76,7 @@ journal::Record record(const QString &student, int work, int day, int right, End
     }
     r.right = std::min(right, asked);
     r.wrong = asked - r.right;
-    static const char16_t *grades[] = {u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Неудовлетворительно",
-                                       u"Удовлетворительно",
-                                       u"Хорошо",
-                                       u"Отлично"};
-    r.grade = ending == Ending::Grade ? QString::fromUtf16(grades[right]) : QString();
+    r.grade = ending == Ending::Grade ? commandline::gradeFor(right) : QString();
     return r;
 }
 
