@@ -23,8 +23,11 @@ xvfb_attempt() {
     mkfifo "$fifo"
     # Opened for reading and writing first, the pipe blocks neither opening.
     exec {fd}<>"$fifo"
+    # -noreset: without a window manager the probe below is the server's only
+    # client, and its leaving resets the server; a program connecting just
+    # then is dropped with the reset (seen: "could not connect to display").
     spawn /dev/null Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x800x24}" \
-        ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp 3>"$fifo"
+        ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset 3>"$fifo"
     read -r -t "$LIMIT_DISPLAY_START" number <&"$fd"
     exec {fd}<&-
     rm -f "$fifo"

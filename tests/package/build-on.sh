@@ -73,7 +73,8 @@ remove_root() { rm -rf --one-file-system "$root" "$root".*; }
 at_exit remove_root
 echo "0 1" >"$tally"
 rm -f "$out"/tamviron_*.deb
-unshare --mount --propagation private bash "$0" --inside "$source" "$root" \
+# The script inside keeps a work folder of its own: it removes it at its end.
+WORK= unshare --mount --propagation private bash "$0" --inside "$source" "$root" \
     "$cache/debootstrap-$SUITE.tgz" "$(archives_for "$cache/apt-$SUITE")" "$out" "$tally"
 read -r PASSED FAILED <"$tally"
 rm -rf --one-file-system "$root" "$root".*

@@ -141,7 +141,8 @@ tally=$root.tally
 remove_root() { rm -rf --one-file-system "$root" "$root".*; }
 at_exit remove_root
 echo "0 1" >"$tally"
-unshare --mount --propagation private bash "$0" --inside "$deb" "$root" \
+# The script inside keeps a work folder of its own: it removes it at its end.
+WORK= unshare --mount --propagation private bash "$0" --inside "$deb" "$root" \
     "$cache/debootstrap-$SUITE.tgz" "$(archives_for "$cache/apt-$SUITE")" "$tally"
 read -r PASSED FAILED <"$tally"
 rm -rf --one-file-system "$root" "$root".*
