@@ -39,15 +39,23 @@ start_program() {
         || { echo "FAIL: the window did not become active within $LIMIT_PROGRAM_START s"; exit 1; }
 }
 
-program_exit_code() { # waits up to 10 s for the program to end
-    local i
-    for i in $(seq 200); do
+# Waits for the program to end (as long as a start may take); one that does
+# not is said with what it printed and where it waits, then ended, so that
+# the checks after it see no window of it.
+program_exit_code() {
+    local deadline=$((SECONDS + LIMIT_PROGRAM_START))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
             wait "$PROGRAM_PID"
             return $?
         fi
         sleep 0.05
     done
+    echo "    the program did not end within $LIMIT_PROGRAM_START s:" \
+        "$(ps -o stat=,wchan= -p "$PROGRAM_PID" 2>/dev/null)"
+    tail -n 5 "$WORK/stderr" | sed 's/^/    /'
+    kill -KILL "$PROGRAM_PID" 2>/dev/null
+    wait "$PROGRAM_PID" 2>/dev/null
     return 124
 }
 
