@@ -13,6 +13,11 @@ start_display() {
     esac
     start_twice "Xvfb" xvfb_attempt
     [ "$WM" = none ] || start_twice "$WM on $DISPLAY" window_manager_attempt
+    # The first key from xdotool's device makes the server switch keyboards,
+    # and a window manager's key binding can miss the key that does it (an
+    # Alt+F4 as the first key reached the program in 5 of 30 fresh servers,
+    # after a Shift in none of 30): a key nobody looks at goes first.
+    xdotool key shift
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }

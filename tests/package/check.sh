@@ -176,10 +176,6 @@ runs)
     check "the packaged program shows its window" is_viewable "$main"
     check "its window class is the desktop entry's StartupWMClass" \
         bash -c "xprop -id $main WM_CLASS | grep -qF ', \"$(desktop_key StartupWMClass)\"'"
-    # A second after it appeared, as a person is at the earliest: in fresh
-    # roots an Alt+F4 within milliseconds of the window's focus was lost now
-    # and then (2 of 22), in the window manager or the program starting.
-    sleep 1
     key alt+F4
     program_exit_code
     check "it ends with code 0 on a close request" [ $? -eq 0 ]
