@@ -77,10 +77,11 @@ TestDialog::TestDialog(const journal::Entry &entry, QWidget *parent) : QDialog(p
         }
         ++row;
     }
-    m_questions->setColumnWidth(0, 320);
-    m_questions->setColumnWidth(1, 230);
-    m_questions->setColumnWidth(2, 230);
-    m_questions->setColumnWidth(3, 100);
+    // Within the dialog's 1000 pixels, the seconds included.
+    m_questions->setColumnWidth(0, 310);
+    m_questions->setColumnWidth(1, 220);
+    m_questions->setColumnWidth(2, 220);
+    m_questions->setColumnWidth(3, 80);
     m_questions->horizontalHeader()->setStretchLastSection(true);
     m_questions->resizeRowsToContents();
     layout->addWidget(m_questions, 1);
