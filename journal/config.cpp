@@ -39,7 +39,7 @@ QString absoluteFolder(const QString &folder)
     return QDir::cleanPath(path);
 }
 
-Config configFrom(QSettings &settings, const QString &rawFolder)
+Config configFrom(QSettings &settings, const QString &rawFolder, const QString &rawRoster)
 {
     Config config;
     config.source = QDir::toNativeSeparators(settings.fileName());
@@ -52,6 +52,15 @@ Config configFrom(QSettings &settings, const QString &rawFolder)
                                 .toString()
                                 .trimmed()
                                 .toLower();
+    QVariant roster = settings.value(QStringLiteral("roster"));
+    if (roster.isValid() && !rawRoster.isEmpty()) {
+        roster = rawRoster;
+    }
+    const QString rosterOnly
+        = settings.value(QStringLiteral("roster_only"), QStringLiteral("false"))
+              .toString()
+              .trimmed()
+              .toLower();
     settings.endGroup();
     if (settings.status() == QSettings::FormatError) {
         config.problems << QStringLiteral("%1 cannot be read as settings").arg(config.source);
@@ -70,6 +79,23 @@ Config configFrom(QSettings &settings, const QString &rawFolder)
     } else if (student != QLatin1String("ask")) {
         config.problems
             << QStringLiteral("student \"%1\" is neither ask nor account: asking").arg(student);
+    }
+    if (roster.isValid() && !roster.toString().trimmed().isEmpty()) {
+        const QString named = roster.toString();
+        config.roster = absoluteFolder(named);
+        if (config.roster.isEmpty()) {
+            config.problems << QStringLiteral("roster \"%1\" is not an absolute path: names are "
+                                              "typed")
+                                   .arg(named);
+        }
+    }
+    if (rosterOnly == QLatin1String("true") || rosterOnly == QLatin1String("yes")
+        || rosterOnly == QLatin1String("1")) {
+        config.rosterOnly = !config.roster.isEmpty();
+    } else if (rosterOnly != QLatin1String("false") && rosterOnly != QLatin1String("no")
+               && rosterOnly != QLatin1String("0")) {
+        config.problems
+            << QStringLiteral("roster_only \"%1\" is neither true nor false: false").arg(rosterOnly);
     }
     return config;
 }
@@ -105,7 +131,9 @@ Config configFromFile(const QString &path)
     QSettings settings(path, QSettings::IniFormat);
     readAsUtf8(settings);
     const QString folder = rawValue(path, QStringLiteral("journal"), QStringLiteral("folder"));
-    return configFrom(settings, folder.contains(u'\\') ? folder : QString());
+    const QString roster = rawValue(path, QStringLiteral("journal"), QStringLiteral("roster"));
+    return configFrom(settings, folder.contains(u'\\') ? folder : QString(),
+                      roster.contains(u'\\') ? roster : QString());
 }
 
 Config systemConfig()

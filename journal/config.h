@@ -19,6 +19,11 @@ struct Config
     bool on = false; // a folder is named
     QString folder;
     StudentFrom student = StudentFrom::Ask;
+    // The course's students (a CSV or XLSX file, journal/roster.h): the
+    // dialog offers the group and the student from it. Empty: typed.
+    QString roster;
+    // Only the roster's students: no typing a name the roster lacks.
+    bool rosterOnly = false;
     // Where it was read: a file or a registry key.
     QString source;
     // What is wrong with it: none of it stops a test.
@@ -32,13 +37,15 @@ struct Config
 // tamviron.ini beside the program.
 Config systemConfig();
 
-// The keys of one settings file or key, checked; rawFolder, when given,
-// stands for the folder's value (its text as the file has it).
-Config configFrom(QSettings &settings, const QString &rawFolder = {});
+// The keys of one settings file or key, checked; rawFolder and rawRoster,
+// when given, stand for those values (their texts as the file has them).
+Config configFrom(QSettings &settings, const QString &rawFolder = {},
+                  const QString &rawRoster = {});
 // The keys of a file in the INI form (.conf, .ini), read as UTF-8.
 Config configFromFile(const QString &path);
 
-// The folder's name made absolute and clean, or empty when it is relative.
+// The folder's (or a file's) name made absolute and clean, or empty when
+// it is relative.
 QString absoluteFolder(const QString &folder);
 
 } // namespace journal

@@ -3,7 +3,8 @@
 ; each, an optional desktop one for the quiz, and an uninstaller listed in
 ; Add/Remove Programs. /S installs silently, for a whole lab from a script.
 ; /JOURNAL=<folder> turns the lab's journal on (and /STUDENT=account takes
-; the student from the account): HKLM\Software\tamviron\tamviron\journal,
+; the student from the account; /ROSTER=<file> names the course's students):
+; HKLM\Software\tamviron\tamviron\journal,
 ; kept by a later setup that names none, removed with the program.
 ; Given on the command line: VERSION, FILEVERSION, PROGRAM, JOURNAL, PAYLOAD, ICON, OUTFILE.
 Unicode true
@@ -25,6 +26,7 @@ ManifestDPIAware true
 
 Var JournalFolder
 Var JournalStudent
+Var JournalRoster
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
@@ -68,6 +70,8 @@ Function .onInit
     ClearErrors
     ${GetOptions} $R0 "/STUDENT=" $JournalStudent
     ClearErrors
+    ${GetOptions} $R0 "/ROSTER=" $JournalRoster
+    ClearErrors
 FunctionEnd
 
 Function un.onInit
@@ -109,6 +113,9 @@ Section "${APPNAME}" SecProgram
     ${EndIf}
     ${If} $JournalStudent != ""
         WriteRegStr HKLM "${SETTINGSKEY}\journal" "student" $JournalStudent
+    ${EndIf}
+    ${If} $JournalRoster != ""
+        WriteRegStr HKLM "${SETTINGSKEY}\journal" "roster" $JournalRoster
     ${EndIf}
 SectionEnd
 
