@@ -13,8 +13,9 @@
 
 namespace journal {
 
-// The record file's format; a reader refuses a newer one.
-inline constexpr int Format = 1;
+// The record file's format; a reader refuses a newer one. Format 2 adds
+// the group and the roster's entry the student was chosen from.
+inline constexpr int Format = 2;
 
 enum class Ending {
     Grade, // the grade was shown
@@ -32,6 +33,17 @@ struct Question
     double seconds = 0; // from the question's showing to its answer or time-out
 };
 
+// The student as the roster lists them, when chosen from it.
+struct RosterChoice
+{
+    QString group;
+    QString surname;
+    QString name;
+    QString patronymic;
+
+    bool isSet() const { return !surname.isEmpty(); }
+};
+
 struct Record
 {
     QString id; // random: 32 hexadecimal digits
@@ -39,7 +51,9 @@ struct Record
     QString bankDate; // the day the bank last changed
     QString computer;
     QString account; // the login
-    QString student; // as typed, or the account's full name
+    QString student; // as typed or shown, or the account's full name
+    QString group; // the roster's group; empty when the name was typed
+    RosterChoice roster; // the roster's entry, when the student was chosen from it
     int work = 0;
     QString title;
     QDateTime started;
