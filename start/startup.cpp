@@ -45,7 +45,10 @@ void quitOnTermination()
         return;
     }
     auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    // Not QCoreApplication::quit(): in Qt 6 it closes the windows first, and
+    // the test window closing would be recorded as the student leaving it.
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp,
+                     [] { forms::Application::Terminate(); });
     struct sigaction action
     {
     };
