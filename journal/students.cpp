@@ -108,8 +108,22 @@ int Directory::entryOf(const RosterChoice &choice) const
 
 std::vector<int> Directory::matches(const TypedName &name) const
 {
-    if (name.group.isEmpty() || name.words.size() < 2) {
+    if (name.words.size() < 2) {
         return {};
+    }
+    if (name.group.isEmpty()) {
+        // No group (an account's full name): the whole name, patronymic
+        // and all, of one student of the roster.
+        if (name.words.size() < 3) {
+            return {};
+        }
+        std::vector<int> found;
+        for (const int entry : m_byWordsAlone.value(sortedKey(name.words, QString()))) {
+            if (!m_roster.entries[std::size_t(entry)].patronymic.isEmpty()) {
+                found.push_back(entry);
+            }
+        }
+        return found;
     }
     return m_byWords.value(sortedKey(name.words, name.group));
 }

@@ -17,7 +17,10 @@ namespace journal {
 
 enum class Match {
     Chosen, // picked from the roster in the dialog (format 2)
-    Matched, // typed: surname, name, (patronymic) and group agree with one entry
+    // Typed: surname, name, (patronymic) and group agree with one entry;
+    // or, with no group (an account's full name), surname, name and
+    // patronymic agree with one entry of the whole roster.
+    Matched,
     Assigned, // typed, and a teacher said who it is
     Ambiguous, // typed: agrees with more than one entry
     Unmatched, // typed: agrees with none

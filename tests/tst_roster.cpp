@@ -246,6 +246,8 @@ private slots:
         QTest::newRow("a slip in the surname") << "Кролёв Илья, ИБ-21" << Match::Unmatched << "";
         QTest::newRow("the wrong group") << "Королёв Илья, ХТ-23" << Match::Unmatched << "";
         QTest::newRow("no group") << "Королёв Илья" << Match::Unmatched << "";
+        QTest::newRow("an account's full name, no group")
+            << "Королёв Илья Сергеевич" << Match::Matched << "ИБ-21:Королёв Илья Сергеевич";
         QTest::newRow("surname only") << "Королёв, ИБ-21" << Match::Unmatched << "";
     }
     void whoIsWho()
