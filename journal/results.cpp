@@ -241,4 +241,33 @@ Totals totalsOf(const Results &results, const std::vector<int> &rows)
     return totals;
 }
 
+std::vector<GradeChange> cancellationChanges(const Results &results, int place,
+                                             std::optional<Cancel> how)
+{
+    Cancellations cancelled = results.decisions().cancellations();
+    if (how) {
+        cancelled.insert(place, *how);
+    } else {
+        cancelled.remove(place);
+    }
+    std::vector<GradeChange> changes;
+    for (int row = 0; row < results.size(); ++row) {
+        const Record &r = results.record(row);
+        if (r.endedBy != Ending::Grade || !results.counts(row)) {
+            continue;
+        }
+        const bool asked
+            = std::any_of(r.questions.begin(), r.questions.end(),
+                          [&](const Question &q) { return placeOf(q.work, q.number) == place; });
+        if (!asked) {
+            continue;
+        }
+        const int after = gradeRecord(r, cancelled).grade;
+        if (after != results.grading(row).grade) {
+            changes.push_back({row, results.grading(row).grade, after});
+        }
+    }
+    return changes;
+}
+
 } // namespace journal

@@ -117,4 +117,15 @@ struct Totals
 };
 Totals totalsOf(const Results &results, const std::vector<int> &rows);
 
+// What cancelling a question (or, with none, restoring it) would change:
+// the graded tests that count whose grade would differ, before and after.
+struct GradeChange
+{
+    int row = 0;
+    int before = -1; // gradeRank
+    int after = -1;
+};
+std::vector<GradeChange> cancellationChanges(const Results &results, int place,
+                                             std::optional<Cancel> how);
+
 } // namespace journal

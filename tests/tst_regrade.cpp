@@ -203,6 +203,42 @@ private slots:
         QCOMPARE(results.isRegraded(0), grade != QStringLiteral("Хорошо") || right != 5);
     }
 
+    // The dry run lists exactly the grades a cancellation would change.
+    void aDryRunBeforeCancelling()
+    {
+        using records::at;
+        using records::make;
+        const std::vector<Record> all {
+            make(QStringLiteral("a"), 1, at(12, 1, 9), {1, 1, 1, 1, 1, 0}, {1, 2, 3, 4, 5, 7}),
+            make(QStringLiteral("b"), 1, at(12, 1, 10), {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 7}),
+            make(QStringLiteral("c"), 1, at(12, 1, 11), {1, 1, 1, 0, 0, 0}, {7, 2, 3, 4, 5, 6}),
+            make(QStringLiteral("d"), 1, at(12, 1, 12), {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 6}),
+            make(QStringLiteral("e"), 1, at(12, 1, 13), {0, 0}, {7, 2}),
+            make(QStringLiteral("f"), 1, at(12, 1, 14), {1, 1, 1, 1, 0, 0}, {7, 2, 3, 4, 5, 6}),
+        };
+        const journal::Results results(records::entries(all));
+        const auto text = [&](const std::vector<journal::GradeChange> &changes) {
+            QStringList lines;
+            for (const journal::GradeChange &c : changes) {
+                lines << QStringLiteral("%1 %2→%3")
+                             .arg(results.record(c.row).student)
+                             .arg(journal::gradeWord(c.before), journal::gradeWord(c.after));
+            }
+            return lines.join(QStringLiteral(", "));
+        };
+        const int place = journal::placeOf(1, 7);
+        QCOMPARE(text(journal::cancellationChanges(results, place, journal::Cancel::Right)),
+                 QStringLiteral("a Хорошо→Отлично"));
+        QCOMPARE(text(journal::cancellationChanges(results, place, journal::Cancel::Omit)),
+                 QStringLiteral("a Хорошо→Отлично, f Удовлетворительно→Неудовлетворительно"));
+
+        journal::Context context;
+        context.decisions.cancelled.insert(place, {journal::Cancel::Right, {}});
+        const journal::Results cancelled(records::entries(all), context);
+        QCOMPARE(text(journal::cancellationChanges(cancelled, place, std::nullopt)),
+                 QStringLiteral("a Отлично→Хорошо"));
+    }
+
     // A key the program had wrong: the records were scored by it, and the
     // bank's key now says otherwise; the figures count the choices by the
     // bank's key once the records are accepted.
