@@ -114,6 +114,21 @@ Results::Results(std::vector<Entry> entries, Context context)
     }
 }
 
+ContextReading readContext(const QString &folder, const QString &rosterPath)
+{
+    ContextReading reading;
+    reading.rosterPath = rosterPath;
+    reading.decisions = readDecisions(folder);
+    if (!rosterPath.isEmpty()) {
+        reading.roster = readRoster(rosterPath);
+    }
+    Roster roster = reading.roster.error.isEmpty() ? reading.roster.roster : Roster();
+    reading.context.decisions = reading.decisions.decisions;
+    reading.context.directory
+        = std::make_shared<const Directory>(std::move(roster), reading.context.decisions);
+    return reading;
+}
+
 bool Results::isRegraded(int row) const
 {
     const Record &r = record(row);

@@ -41,6 +41,19 @@ struct Context
     Decisions decisions;
 };
 
+// A journal folder's context as a reader opens it: the roster (the
+// configuration's, or one the teacher chose; none when empty) and the
+// decisions kept in the folder. What could not be read is said, never in
+// the way: without a roster names are read as typed.
+struct ContextReading
+{
+    Context context;
+    QString rosterPath;
+    RosterReading roster; // roster.error: why it was not read
+    DecisionsReading decisions; // decisions.problem: why they were not taken
+};
+ContextReading readContext(const QString &folder, const QString &rosterPath);
+
 class Results
 {
 public:
