@@ -243,6 +243,18 @@ DecisionsReading readDecisions(const QString &folder)
 bool writeDecisions(const QString &folder, const Decisions &decisions, QString *error)
 {
     const QString path = QDir(folder).filePath(QLatin1String(DecisionsFileName));
+#ifndef Q_OS_WIN
+    // QSaveFile writes through a link to its target: a link a student put
+    // here goes first, so that the teacher's file replaces it and nothing else.
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+        && ::unlink(QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
