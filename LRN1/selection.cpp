@@ -2,6 +2,8 @@
 
 #include "teststate.h"
 
+#include "bank/grades.h"
+
 void PickFirstQuestion()
 {
     CurrentQuestion = Random(QuestionCount) + 1;
@@ -33,19 +35,10 @@ void PickNextQuestion()
 
 QString gradeFor(int rightCount)
 {
-    switch (rightCount) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        return QStringLiteral("Неудовлетворительно");
-    case 4:
-        return QStringLiteral("Удовлетворительно");
-    case 5:
-        return QStringLiteral("Хорошо");
-    case 6:
-        return QStringLiteral("Отлично");
-    default:
+    const int rank = bank::gradeRankFor(rightCount);
+    if (rank < 0) {
         return {};
     }
+    const std::u16string_view word = bank::GradeWords[static_cast<std::size_t>(rank)];
+    return QString::fromUtf16(word.data(), static_cast<int>(word.size()));
 }

@@ -19,8 +19,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -96,7 +96,8 @@ private slots:
                 times.push_back(clock.nsecsElapsed());
             }
         }
-        std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+        std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2),
+                         times.end());
         QTest::setBenchmarkResult(static_cast<qreal>(times[times.size() / 2]) / 1e6,
                                   QTest::WalltimeMilliseconds);
     }

@@ -5,8 +5,15 @@
 //
 // Usage: bench_journalwindow FOLDER [THREADS]   the steps, one after another
 //        bench_journalwindow --window FOLDER     the window alone, for its memory
+//        bench_journalwindow --roster FILE FOLDER  re-grading, matching to the
+//                                                roster and each group's sheet
 // (offscreen unless told)
 #include "journalwindow/journalwindow.h"
+
+#include "journal/regrade.h"
+#include "journal/roster.h"
+#include "journal/sheet.h"
+#include "journal/students.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +55,46 @@ int main(int argc, char *argv[])
         }
         window.resultsView()->viewport()->repaint();
         std::printf("window_ms=%.1f tests=%d\n", ms(clock), window.resultsModel()->rowCount());
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--roster") == 0 && argc > 3) {
+        journal::Reading reading = journal::readFolder(QString::fromLocal8Bit(argv[3]));
+        QElapsedTimer clock;
+        clock.start();
+        std::size_t problems = 0;
+        for (const journal::Entry &entry : reading.entries) {
+            problems += journal::checkRecord(entry.record).isEmpty() ? 0 : 1;
+            journal::gradeRecord(entry.record);
+        }
+        const double regrade = ms(clock);
+        const journal::RosterReading roster = journal::readRoster(QString::fromLocal8Bit(argv[2]));
+        const double readRoster = ms(clock);
+        auto directory
+            = std::make_shared<const journal::Directory>(roster.roster, journal::Decisions());
+        std::size_t matched = 0;
+        for (const journal::Entry &entry : reading.entries) {
+            matched += directory->identify(entry.record).known() ? 1 : 0;
+        }
+        const double match = ms(clock);
+        const std::size_t records = reading.entries.size();
+        const journal::Results results(std::move(reading.entries), {directory, {}});
+        const double all = ms(clock);
+        // Each group's sheet in turn: the slowest and their median.
+        std::vector<double> sheets;
+        for (const QString &group : roster.roster.groups()) {
+            journal::SheetOptions options;
+            options.group = group;
+            const journal::Sheet sheet = journal::groupSheet(results, options);
+            sheets.push_back(ms(clock));
+        }
+        std::sort(sheets.begin(), sheets.end());
+        std::printf("tests=%zu not_adding_up=%zu regrade_ms=%.1f roster_students=%zu "
+                    "roster_read_ms=%.1f match_ms=%.1f matched=%zu students=%d results_ms=%.1f "
+                    "groups=%zu sheet_median_ms=%.1f sheet_max_ms=%.1f\n",
+                    records, problems, regrade, roster.roster.entries.size(), readRoster, match,
+                    matched, results.studentCount(), all, sheets.size(),
+                    sheets.empty() ? 0.0 : sheets[sheets.size() / 2],
+                    sheets.empty() ? 0.0 : sheets.back());
         return 0;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -43,7 +43,7 @@ constexpr std::int64_t TimeoutNs = 30'000'000'000;
 
 std::int64_t nowNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
@@ -78,12 +78,12 @@ long windowPid(Display *display, Window window)
 
 bool classNames(Display *display, Window window, const std::string &name)
 {
-    XClassHint hint{};
+    XClassHint hint {};
     if (!XGetClassHint(display, window, &hint)) {
         return false;
     }
-    const bool same = (hint.res_name && name == hint.res_name)
-        || (hint.res_class && name == hint.res_class);
+    const bool same
+        = (hint.res_name && name == hint.res_name) || (hint.res_class && name == hint.res_class);
     XFree(hint.res_name);
     XFree(hint.res_class);
     return same;
@@ -100,7 +100,7 @@ bool isProgramWindow(Display *display, Window window, pid_t pid, const std::stri
 
 int mapState(Display *display, Window window)
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     return XGetWindowAttributes(display, window, &attributes) ? attributes.map_state : IsUnmapped;
 }
 
@@ -165,9 +165,8 @@ int main(int argc, char *argv[])
 
     // The child notes the time just before exec on a page shared with us;
     // a close-on-exec pipe tells us whether the exec worked.
-    auto *execAt = static_cast<std::int64_t *>(mmap(nullptr, sizeof(std::int64_t),
-                                                    PROT_READ | PROT_WRITE,
-                                                    MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto *execAt = static_cast<std::int64_t *>(mmap(
+        nullptr, sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     int execFailed[2];
     if (execAt == MAP_FAILED || pipe2(execFailed, O_CLOEXEC) != 0) {
         std::perror("firstframe");
@@ -241,8 +240,7 @@ int main(int argc, char *argv[])
                 XDamageSubtract(display, damage, None, None);
                 XSync(display, False);
                 XEvent stale;
-                while (XCheckTypedEvent(display, damageEventBase + XDamageNotify, &stale)) {
-                }
+                while (XCheckTypedEvent(display, damageEventBase + XDamageNotify, &stale)) { }
                 exposed = true;
             } else if (exposed && event.type == damageEventBase + XDamageNotify) {
                 const auto *notify = reinterpret_cast<const XDamageNotifyEvent *>(&event);
@@ -273,7 +271,7 @@ int main(int argc, char *argv[])
             endProgram(pid);
             return 1;
         }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        pollfd connection {ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(std::min<std::int64_t>(left / 1'000'000, 100)));
     }
 }

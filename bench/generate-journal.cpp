@@ -2,6 +2,7 @@
 // it, for the journal window's tests, its benchmarks and its screenshots.
 //
 //   journal-generate FOLDER --records N [--seed S] [--swap-key WORK.Q] [--from YYYY-MM-DD]
+//                    [--roster FILE]
 //
 // Writes N record files into FOLDER (made if missing), named and written as
 // the program writes them. max(30, N/35) students in groups of 20 to 28 take
@@ -13,7 +14,10 @@
 // seed gives the same files. --swap-key scores question WORK.Q as a bank would
 // whose key named its first wrong answer: students choose as before, and only
 // that answer counts as right. The N records are the first N of the year by
-// their end; a small N is the year's first weeks.
+// their end; a small N is the year's first weeks. --roster writes the
+// faculty's students as a dean's office lists them (CSV, «Группа;ФИО», each
+// group by surname), less one student in 97, who joined after the list was
+// made.
 #include "LRN1/selection.h"
 #include "bank/bank.h"
 #include "bank/records.h"
@@ -1065,10 +1069,39 @@ bool writeFile(const std::string &path, const QByteArray &bytes)
 }
 
 // ---------------------------------------------------------------------------
+// The roster
+
+bool writeRoster(const std::string &path, const Faculty &f)
+{
+    QByteArray csv = "Группа;ФИО\r\n";
+    for (std::size_t g = 0; g < f.groups.size(); ++g) {
+        std::vector<std::size_t> members;
+        for (std::size_t i = 0; i < f.students.size(); ++i) {
+            if (f.students[i].group == static_cast<int>(g) && i % 97 != 96) {
+                members.push_back(i);
+            }
+        }
+        std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            const Student &x = f.students[a];
+            const Student &y = f.students[b];
+            return std::tie(x.surname, x.name, x.patronymic)
+                < std::tie(y.surname, y.name, y.patronymic);
+        });
+        for (const std::size_t i : members) {
+            const Student &s = f.students[i];
+            csv += (f.groups[g].name + u';' + s.surname + u' ' + s.name + u' ' + s.patronymic)
+                       .toUtf8()
+                + "\r\n";
+        }
+    }
+    return writeFile(path, csv);
+}
+
+// ---------------------------------------------------------------------------
 // Arguments
 
 constexpr const char *Usage = "usage: journal-generate FOLDER --records N [--seed S] "
-                              "[--swap-key WORK.Q] [--from YYYY-MM-DD]";
+                              "[--swap-key WORK.Q] [--from YYYY-MM-DD] [--roster FILE]";
 
 [[noreturn]] void badArguments(const QString &why)
 {
@@ -1083,6 +1116,7 @@ struct Options
     std::uint64_t seed = 1;
     SwapKey swap;
     QDate from {2026, 9, 1};
+    std::string roster;
 };
 
 Options parse(int argc, char *argv[])
@@ -1122,6 +1156,8 @@ Options parse(int argc, char *argv[])
             o.swap.work
                 = static_cast<int>(std::find(bank::LabBlocks.begin(), bank::LabBlocks.end(), block)
                                    - bank::LabBlocks.begin());
+        } else if (arg == QStringLiteral("--roster")) {
+            o.roster = value.toStdString();
         } else if (arg == QStringLiteral("--from")) {
             o.from = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
             if (!o.from.isValid()) {
@@ -1212,6 +1248,12 @@ int main(int argc, char *argv[])
         t.join();
     }
     if (failed) {
+        return 1;
+    }
+
+    if (!options.roster.empty() && !writeRoster(options.roster, faculty)) {
+        std::fprintf(stderr, "journal-generate: cannot write %s: %s\n", options.roster.c_str(),
+                     std::strerror(errno));
         return 1;
     }
 

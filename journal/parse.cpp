@@ -47,11 +47,19 @@ struct RawQuestion
     Value question, timeout, answer, right, seconds;
 };
 
+struct RawRoster
+{
+    bool isObject = false;
+    Value group, surname, name, patronymic;
+};
+
 struct RawRecord
 {
-    Value format, id, version, bank, computer, account, student, work, title, started, ended,
+    Value format, id, version, bank, computer, account, student, group, work, title, started, ended,
         endedBy, right, wrong, grade, questions;
     std::vector<RawQuestion> list;
+    RawRoster roster;
+    Value rosterValue; // what "roster" was when not an object
 };
 
 class Scanner
@@ -561,11 +569,33 @@ bool readQuestion(Scanner &in, RawQuestion *q)
     });
 }
 
+bool readRoster(Scanner &in, RawRoster *r)
+{
+    return in.members(1, [&](const QByteArray &bytes) {
+        using namespace std::string_view_literals;
+        const std::string_view name = view(bytes);
+        Value *v = name == "group"sv ? &r->group
+            : name == "surname"sv    ? &r->surname
+            : name == "name"sv       ? &r->name
+            : name == "patronymic"sv ? &r->patronymic
+                                     : nullptr;
+        Value ignored;
+        return in.value(v ? v : &ignored, v != nullptr, 2);
+    });
+}
+
 bool readRecord(Scanner &in, RawRecord *r)
 {
     return in.members(0, [&](const QByteArray &bytes) {
         using namespace std::string_view_literals;
         const std::string_view name = view(bytes);
+        if (name == "roster"sv) {
+            if (!in.peek('{')) {
+                return in.value(&r->rosterValue, false, 1);
+            }
+            r->roster.isObject = true;
+            return readRoster(in, &r->roster);
+        }
         if (name == "questions"sv) {
             r->list.clear();
             if (!in.peek('[')) {
@@ -603,11 +633,11 @@ bool readRecord(Scanner &in, RawRecord *r)
             {"format", &RawRecord::format, false},    {"id", &RawRecord::id, false},
             {"version", &RawRecord::version, true},   {"bank", &RawRecord::bank, true},
             {"computer", &RawRecord::computer, true}, {"account", &RawRecord::account, true},
-            {"student", &RawRecord::student, true},   {"work", &RawRecord::work, false},
-            {"title", &RawRecord::title, true},       {"started", &RawRecord::started, false},
-            {"ended", &RawRecord::ended, false},      {"ended_by", &RawRecord::endedBy, true},
-            {"right", &RawRecord::right, false},      {"wrong", &RawRecord::wrong, false},
-            {"grade", &RawRecord::grade, true},
+            {"student", &RawRecord::student, true},   {"group", &RawRecord::group, true},
+            {"work", &RawRecord::work, false},        {"title", &RawRecord::title, true},
+            {"started", &RawRecord::started, false},  {"ended", &RawRecord::ended, false},
+            {"ended_by", &RawRecord::endedBy, true},  {"right", &RawRecord::right, false},
+            {"wrong", &RawRecord::wrong, false},      {"grade", &RawRecord::grade, true},
         };
         for (const Key &key : keys) {
             if (name == key.name) {
@@ -671,6 +701,9 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     if (raw.format.kind != Value::Number) {
         return {std::nullopt, QStringLiteral("no \"format\": not a journal record")};
     }
+    if (raw.format.number != std::floor(raw.format.number) || raw.format.number < 1) {
+        return {std::nullopt, QStringLiteral("\"format\" is not a whole number from 1")};
+    }
     if (raw.format.number > Format) {
         return {std::nullopt,
                 QStringLiteral("format %1, newer than this program reads (%2)")
@@ -685,6 +718,26 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     r.computer = f.text(raw.computer, "computer");
     r.account = f.text(raw.account, "account");
     r.student = f.text(raw.student, "student");
+    // Format 2: the group and the roster's entry, when there are any.
+    if (raw.group.kind != Value::Missing) {
+        r.group = f.text(raw.group, "group");
+    }
+    if (raw.rosterValue.kind != Value::Missing && !raw.roster.isObject) {
+        f.fail("roster", "an object");
+    }
+    if (raw.roster.isObject) {
+        Checks c(QStringLiteral("roster: "));
+        r.roster.group = c.text(raw.roster.group, "group");
+        r.roster.surname = c.text(raw.roster.surname, "surname");
+        r.roster.name = c.text(raw.roster.name, "name");
+        if (raw.roster.patronymic.kind != Value::Missing) {
+            r.roster.patronymic = c.text(raw.roster.patronymic, "patronymic");
+        }
+        if (c.problem().isEmpty() && (r.roster.surname.isEmpty() || r.roster.group.isEmpty())) {
+            c.setProblem(QStringLiteral("roster: an entry without a surname or group"));
+        }
+        f.setProblem(c.problem());
+    }
     r.work = f.integer(raw.work, "work", 0, 999);
     r.title = f.text(raw.title, "title");
     r.started = f.time(raw.started, "started");

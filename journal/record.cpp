@@ -108,7 +108,7 @@ QByteArray toJson(const Record &record)
         o.insert(QStringLiteral("seconds"), std::round(q.seconds * 10) / 10);
         questions.append(o);
     }
-    const QJsonObject o {
+    QJsonObject o {
         {QStringLiteral("format"), Format},
         {QStringLiteral("id"), record.id},
         {QStringLiteral("version"), record.version},
@@ -126,6 +126,16 @@ QByteArray toJson(const Record &record)
         {QStringLiteral("grade"), record.grade},
         {QStringLiteral("questions"), questions},
     };
+    if (!record.group.isEmpty()) {
+        o.insert(QStringLiteral("group"), record.group);
+    }
+    if (record.roster.isSet()) {
+        o.insert(QStringLiteral("roster"),
+                 QJsonObject {{QStringLiteral("group"), record.roster.group},
+                              {QStringLiteral("surname"), record.roster.surname},
+                              {QStringLiteral("name"), record.roster.name},
+                              {QStringLiteral("patronymic"), record.roster.patronymic}});
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

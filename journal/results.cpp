@@ -7,13 +7,19 @@
 
 namespace journal {
 
-const char16_t *const GradeWords[GradeCount]
-    = {u"Отлично", u"Хорошо", u"Удовлетворительно", u"Неудовлетворительно"};
+QString gradeWord(int rank)
+{
+    if (rank < 0 || rank >= GradeCount) {
+        return {};
+    }
+    const std::u16string_view word = bank::GradeWords[static_cast<std::size_t>(rank)];
+    return QString::fromUtf16(word.data(), static_cast<int>(word.size()));
+}
 
 int gradeRank(const QString &grade)
 {
     for (int i = 0; i < GradeCount; ++i) {
-        if (grade == QStringView(GradeWords[i])) {
+        if (grade == gradeWord(i)) {
             return i;
         }
     }
@@ -24,36 +30,73 @@ namespace {
 
 QString folded(const QString &text)
 {
-    return text.simplified().toCaseFolded();
+    return foldText(text.simplified());
 }
 
 } // namespace
 
-Results::Results(std::vector<Entry> entries) : m_entries(std::move(entries))
+Results::Results(std::vector<Entry> entries, Context context)
+    : m_entries(std::move(entries)), m_context(std::move(context))
 {
+    if (!m_context.directory) {
+        m_context.directory = std::make_shared<const Directory>();
+    }
+    const Directory &directory = *m_context.directory;
+    const Cancellations cancelled = m_context.decisions.cancellations();
     const std::size_t n = m_entries.size();
     m_student.resize(n);
+    m_identity.resize(n);
+    m_problems.resize(n);
+    m_accepted.resize(n);
+    m_grading.resize(n);
     m_nameRank.resize(n);
     m_searchText.resize(n);
     m_started.resize(n);
 
-    QHash<QString, int> students;
-    std::vector<QString> names; // one spelling of each, to order them
+    // A student: a roster's entry, or else one spelling of a name and group.
+    const int rostered = static_cast<int>(directory.roster().entries.size());
+    std::vector<int> studentOfEntry(std::size_t(rostered), -1);
+    QHash<QString, int> studentOfTyped;
     for (std::size_t i = 0; i < n; ++i) {
         const Record &r = m_entries[i].record;
-        const QString key = folded(r.student);
-        auto it = students.find(key);
-        if (it == students.end()) {
-            it = students.insert(key, static_cast<int>(names.size()));
-            names.push_back(r.student.simplified());
+        Identity &id = m_identity[i] = directory.identify(r);
+        int student = -1;
+        if (id.entry >= 0 && id.entry < rostered) {
+            int &known = studentOfEntry[std::size_t(id.entry)];
+            if (known < 0) {
+                known = static_cast<int>(m_studentNames.size());
+                m_studentNames.push_back(
+                    directory.roster().entries[std::size_t(id.entry)].fullName());
+            }
+            student = known;
+        } else {
+            auto it = studentOfTyped.find(id.typedKey);
+            if (it == studentOfTyped.end()) {
+                it = studentOfTyped.insert(id.typedKey, static_cast<int>(m_studentNames.size()));
+                m_studentNames.push_back(r.student.simplified());
+            }
+            student = *it;
         }
-        m_student[i] = *it;
-        m_searchText[i] = key + u'\n' + folded(r.account) + u'\n' + folded(r.computer);
+        m_student[i] = student;
+
+        m_problems[i] = checkRecord(r);
+        m_accepted[i] = !m_problems[i].isEmpty() && m_context.decisions.accepted.contains(r.id);
+        m_grading[i] = gradeRecord(r, cancelled);
+
+        QString search = folded(r.student) + u'\n' + folded(r.group) + u'\n' + groupKey(r.group)
+            + u'\n' + folded(r.account) + u'\n' + folded(r.computer);
+        if (id.entry >= 0) {
+            const RosterEntry &e = directory.roster().entries[std::size_t(id.entry)];
+            search += u'\n' + folded(e.fullName()) + u'\n' + folded(e.group) + u'\n'
+                + groupKey(e.group);
+        }
+        m_searchText[i] = search;
         m_started[i] = r.started.toMSecsSinceEpoch();
     }
 
     // Ordered once per name, not once per comparison; as Russian, whatever
     // the reader's own language.
+    const std::vector<QString> &names = m_studentNames;
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
@@ -71,9 +114,31 @@ Results::Results(std::vector<Entry> entries) : m_entries(std::move(entries))
     }
 }
 
+ContextReading readContext(const QString &folder, const QString &rosterPath)
+{
+    ContextReading reading;
+    reading.rosterPath = rosterPath;
+    reading.decisions = readDecisions(folder);
+    if (!rosterPath.isEmpty()) {
+        reading.roster = readRoster(rosterPath);
+    }
+    Roster roster = reading.roster.error.isEmpty() ? reading.roster.roster : Roster();
+    reading.context.decisions = reading.decisions.decisions;
+    reading.context.directory
+        = std::make_shared<const Directory>(std::move(roster), reading.context.decisions);
+    return reading;
+}
+
+bool Results::isRegraded(int row) const
+{
+    const Record &r = record(row);
+    const Grading &g = grading(row);
+    return g.right != r.right || g.wrong != r.wrong || gradeWord(g.grade) != r.grade;
+}
+
 std::vector<int> Results::select(const Filter &filter) const
 {
-    const QString text = folded(filter.text);
+    const QStringList words = folded(filter.text).split(u' ', Qt::SkipEmptyParts);
     std::vector<int> rows;
     rows.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -88,7 +153,8 @@ std::vector<int> Results::select(const Filter &filter) const
                 continue;
             }
         }
-        if (!text.isEmpty() && !m_searchText[i].contains(text)) {
+        if (!std::all_of(words.begin(), words.end(),
+                         [&](const QString &word) { return m_searchText[i].contains(word); })) {
             continue;
         }
         rows.push_back(static_cast<int>(i));
@@ -135,11 +201,13 @@ void Results::sort(std::vector<int> &rows, Column column, Qt::SortOrder order) c
         case Column::Work:
             return r.work;
         case Column::Right:
-            return r.right;
+            return grading(row).right;
         case Column::Wrong:
-            return r.wrong;
+            return grading(row).wrong;
         case Column::Grade:
-            return gradeRank(r.grade);
+            // Those that do not count after every grade.
+            return counts(row) ? (grading(row).grade >= 0 ? grading(row).grade : GradeCount + 1)
+                               : GradeCount + 2;
         case Column::Ending:
             return static_cast<qint64>(r.endedBy);
         case Column::Computer:
@@ -172,17 +240,49 @@ Totals totalsOf(const Results &results, const std::vector<int> &rows)
     Totals totals;
     totals.tests = static_cast<int>(rows.size());
     for (const int row : rows) {
-        const Record &r = results.record(row);
-        if (r.endedBy != Ending::Grade) {
+        if (!results.counts(row)) {
+            ++totals.notCounted;
+            continue;
+        }
+        if (results.record(row).endedBy != Ending::Grade) {
             ++totals.unfinished;
             continue;
         }
-        const int rank = gradeRank(r.grade);
-        if (rank < GradeCount) {
+        const int rank = results.grading(row).grade;
+        if (rank >= 0 && rank < GradeCount) {
             ++totals.grades[rank];
         }
     }
     return totals;
+}
+
+std::vector<GradeChange> cancellationChanges(const Results &results, int place,
+                                             std::optional<Cancel> how)
+{
+    Cancellations cancelled = results.decisions().cancellations();
+    if (how) {
+        cancelled.insert(place, *how);
+    } else {
+        cancelled.remove(place);
+    }
+    std::vector<GradeChange> changes;
+    for (int row = 0; row < results.size(); ++row) {
+        const Record &r = results.record(row);
+        if (r.endedBy != Ending::Grade || !results.counts(row)) {
+            continue;
+        }
+        const bool asked
+            = std::any_of(r.questions.begin(), r.questions.end(),
+                          [&](const Question &q) { return placeOf(q.work, q.number) == place; });
+        if (!asked) {
+            continue;
+        }
+        const int after = gradeRecord(r, cancelled).grade;
+        if (after != results.grading(row).grade) {
+            changes.push_back({row, results.grading(row).grade, after});
+        }
+    }
+    return changes;
 }
 
 } // namespace journal

@@ -38,6 +38,9 @@ struct SheetRow
 {
     int rosterEntry = -1; // into the roster; -1 for a student the roster lacks
     QString name; // the roster's full name, or the name as typed
+    // A typed name of the group that no roster entry agrees with: shown
+    // after the roster's students, for the teacher to assign.
+    bool unlisted = false;
     std::vector<SheetCell> cells; // one per column
     int passed = 0; // works passed
     int attempted = 0; // works with any attempt
@@ -65,15 +68,16 @@ struct Sheet
 {
     SheetOptions options;
     std::vector<int> works; // the columns: works' numbers
-    std::vector<SheetRow> rows; // the roster's students of the group, in its order
+    std::vector<SheetRow>
+        rows; // the roster's students of the group, in its order, then the unlisted
     std::vector<SheetColumnTotals> totals; // one per column
     int students = 0;
 };
 
-// The sheet of a group: its students from the roster, their attempts from
-// the results (only what counts: records that add up or that the teacher
-// accepted), each cell by the rule.
-Sheet groupSheet(const Results &results, const Roster &roster, const SheetOptions &options);
+// The sheet of a group: its students from the results' roster (with the
+// teachers' additions), their attempts from the results (only what counts:
+// records that add up or that the teacher accepted), each cell by the rule.
+Sheet groupSheet(const Results &results, const SheetOptions &options);
 
 // The grade as a number, 5 Отлично to 2 Неудовлетворительно; 0 for none.
 int gradeNumber(int rank);

@@ -60,20 +60,28 @@ std::vector<ItemStatistics> itemStatistics(const Results &results, const std::ve
     QMap<std::pair<int, int>, Item> items;
     for (const int row : rows) {
         const Record &r = results.record(row);
-        if (r.endedBy != Ending::Grade) {
+        if (r.endedBy != Ending::Grade || !results.counts(row)) {
             continue;
         }
+        // Marked by the bank's key: the figures are the questions', whatever
+        // a record says or a teacher cancelled.
+        const std::vector<signed char> &keyed = results.grading(row).keyMarks;
+        std::vector<int> marks;
+        marks.reserve(static_cast<std::size_t>(r.questions.size()));
         int total = 0;
-        for (const Question &q : r.questions) {
-            total += q.right ? 1 : 0;
+        for (qsizetype i = 0; i < r.questions.size(); ++i) {
+            const signed char k = std::size_t(i) < keyed.size() ? keyed[std::size_t(i)] : -1;
+            marks.push_back(k >= 0 ? k : (r.questions[i].right ? 1 : 0));
+            total += marks.back();
         }
-        for (const Question &q : r.questions) {
+        for (qsizetype i = 0; i < r.questions.size(); ++i) {
+            const Question &q = r.questions[i];
             Item &item = items[{q.work, q.number}];
             ItemStatistics &f = item.figures;
             f.work = q.work;
             f.number = q.number;
             ++f.asked;
-            const int mark = q.right ? 1 : 0;
+            const int mark = marks[std::size_t(i)];
             f.right += mark;
             item.sums.add(mark, total - mark);
             if (q.timedOut) {

@@ -1,8 +1,9 @@
 // What the answers say about each question: how often it was asked, the
 // share answered right (facility), whether the students who do well on the
 // test get it right (discrimination), what was chosen, the time-outs and
-// the time taken. Counted over graded tests only: a test left half-way has
-// no total to compare a question with.
+// the time taken. Counted over graded tests only (a test left half-way has
+// no total to compare a question with) that count (they add up by the bank,
+// or a teacher accepted them), each mark by the bank's key.
 #pragma once
 
 #include "results.h"

@@ -572,7 +572,7 @@ void JournalWindow::applyFilter()
     QStringList parts;
     for (int g = 0; g < journal::GradeCount; ++g) {
         parts << QStringLiteral("%1 — %2 (%3)")
-                     .arg(QString::fromUtf16(journal::GradeWords[g]))
+                     .arg(journal::gradeWord(g))
                      .arg(totals.grades[g])
                      .arg(journalview::percent(totals.grades[g], totals.tests));
     }

@@ -381,7 +381,7 @@ bool resultsPdf(const QString &path, const journal::Results &results, const std:
     QStringList parts;
     for (int g = 0; g < journal::GradeCount; ++g) {
         parts << QStringLiteral("%1 — %2 (%3)")
-                     .arg(QString::fromUtf16(journal::GradeWords[g]))
+                     .arg(journal::gradeWord(g))
                      .arg(totals.grades[g])
                      .arg(percent(totals.grades[g], totals.tests));
     }

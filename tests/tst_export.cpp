@@ -358,7 +358,7 @@ private slots:
                 r.questions.append(q);
             }
             r.wrong = 6 - r.right;
-            r.grade = QStringLiteral("Хорошо");
+            r.grade = commandline::gradeFor(r.right);
             QFile file(journalDir.filePath(journal::fileName(r)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(journal::toJson(r));

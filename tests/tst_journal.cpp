@@ -186,7 +186,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("Журнал\n") << "not complete JSON";
         QTest::newRow("an array") << QByteArray("[1, 2]") << "not an object";
         QTest::newRow("no format") << QByteArray("{\"id\": 1}") << "no \"format\"";
-        QTest::newRow("newer format") << QByteArray("{\"format\": 2}") << "newer";
+        QTest::newRow("newer format")
+            << "{\"format\": " + QByteArray::number(journal::Format + 1) + '}' << "newer";
         QJsonObject o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
         o.insert(QStringLiteral("right"), QStringLiteral("five"));
         QTest::newRow("a count as text") << QJsonDocument(o).toJson() << "\"right\"";

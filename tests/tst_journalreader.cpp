@@ -242,7 +242,8 @@ private slots:
         writeFile(path(QStringLiteral("empty.json")), {});
         writeFile(path(QStringLiteral("notes.json")), "Журнал группы ИБ-21\n");
         writeFile(path(QStringLiteral("array.json")), "[1, 2]");
-        writeFile(path(QStringLiteral("newer.json")), "{\"format\": 2, \"id\": \"x\"}");
+        writeFile(path(QStringLiteral("newer.json")),
+                  "{\"format\": " + QByteArray::number(journal::Format + 1) + ", \"id\": \"x\"}");
         journal::Record old = randomRecord(random);
         old.work = 99; // a work the bank no longer has
         for (journal::Question &q : old.questions) {

@@ -75,13 +75,13 @@ QDateTime at(int month, int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, month, day), QTime(hour, minute), Moscow);
 }
 
-journal::Results resultsOf(const std::vector<Record> &records)
+journal::Results resultsOf(const std::vector<Record> &records, journal::Context context = {})
 {
     std::vector<journal::Entry> entries;
     for (const Record &r : records) {
         entries.push_back({journal::fileName(r), r});
     }
-    return journal::Results(std::move(entries));
+    return journal::Results(std::move(entries), std::move(context));
 }
 
 // The class of the filters' table: who took what, when.
@@ -417,14 +417,19 @@ private slots:
         }
     }
 
-    // A question the bank no longer has, and a chosen text it does not have.
+    // A question the bank no longer has, and a chosen text it does not have:
+    // such records count once a teacher accepts them.
     void questionsTheBankDoesNotHave()
     {
         Record r = test(QStringLiteral("a"), 10, at(11, 2, 9), {1, 0, 1, 1, 1, 1});
         r.questions[1].answer = QStringLiteral("ответ из прежнего банка");
         Record old = test(QStringLiteral("b"), 10, at(11, 2, 9), {1, 1, 1, 1, 1, 1});
         old.questions[0].number = 40;
-        const journal::Results results = resultsOf({r, old});
+        QVERIFY(journalview::items(resultsOf({r, old}), {0, 1}).empty());
+        journal::Context accepted;
+        accepted.decisions.accepted.insert(r.id, {});
+        accepted.decisions.accepted.insert(old.id, {});
+        const journal::Results results = resultsOf({r, old}, accepted);
         const auto items = journalview::items(results, results.select({}));
         const auto at40 = std::find_if(items.begin(), items.end(), [](const journalview::Item &i) {
             return i.figures.number == 40;

@@ -1,0 +1,220 @@
+#include "regrade.h"
+
+#include "results.h"
+
+#include "bank/bank.h"
+#include "bank/grades.h"
+#include "bank/records.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace journal {
+
+namespace {
+
+const bank::BankQuestion *questionAt(int work, int number)
+{
+    const bank::LabBlock *block = bank::findLabBlock(work);
+    if (!block || number < 1 || number > block->questionCount()) {
+        return nullptr;
+    }
+    return &block->questions[static_cast<std::size_t>(number - 1)];
+}
+
+bool isAnswerOf(const bank::BankQuestion &question, const QString &answer)
+{
+    const QByteArray utf8 = answer.toUtf8();
+    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return std::find(question.answers.field.begin(), question.answers.field.end(), text)
+        != question.answers.field.end();
+}
+
+bool isRightAnswer(const bank::BankQuestion &question, const QString &answer)
+{
+    const QByteArray utf8 = answer.toUtf8();
+    return std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))
+        == question.answers.field[0];
+}
+
+// The mark the bank's key gives, or -1 when it cannot tell.
+signed char keyMark(const Record &record, const Question &q)
+{
+    if (q.work != record.work) {
+        return -1;
+    }
+    const bank::BankQuestion *question = questionAt(q.work, q.number);
+    if (!question) {
+        return -1;
+    }
+    if (q.timedOut) {
+        return 0;
+    }
+    if (!isAnswerOf(*question, q.answer)) {
+        return -1;
+    }
+    return isRightAnswer(*question, q.answer) ? 1 : 0;
+}
+
+QString quoted(const QString &text)
+{
+    // Long answers shortened: the reason is a line in a table.
+    constexpr int Longest = 60;
+    return QStringLiteral("«%1»").arg(text.size() > Longest ? text.left(Longest - 1) + u'…' : text);
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', seconds == std::floor(seconds) ? 0 : 1)
+        .replace(u'.', u',');
+}
+
+} // namespace
+
+int gradeRankOf(int right, int counted)
+{
+    if (counted <= 0 || right < 0 || right > counted) {
+        return -1;
+    }
+    // In sixths, as the six-question scale has them: 6, 5 and 4 of 6.
+    for (int rank = 0; rank < bank::GradeCount - 1; ++rank) {
+        if (right * 6 >= bank::GradeFrom[static_cast<std::size_t>(rank)] * counted) {
+            return rank;
+        }
+    }
+    return bank::GradeCount - 1;
+}
+
+QStringList checkRecord(const Record &r)
+{
+    QStringList reasons;
+    const bank::LabBlock *block = bank::findLabBlock(r.work);
+    if (!block) {
+        reasons << QStringLiteral("работы %1 нет в банке программы").arg(r.work);
+    }
+    const int asked = static_cast<int>(r.questions.size());
+    int right = 0;
+    double seconds = 0;
+    QSet<int> places;
+    for (int i = 0; i < asked; ++i) {
+        const Question &q = r.questions[i];
+        const QString where
+            = QStringLiteral("вопрос %1 (%2.%3)").arg(i + 1).arg(q.work).arg(q.number);
+        right += q.right ? 1 : 0;
+        seconds += q.seconds;
+        if (places.contains(placeOf(q.work, q.number))) {
+            reasons << QStringLiteral("%1 задан второй раз").arg(where);
+        }
+        places.insert(placeOf(q.work, q.number));
+        if (q.seconds > QuestionSecondsMax) {
+            reasons << QStringLiteral("%1: %2 с, а на вопрос дается 45 с")
+                           .arg(where, secondsText(q.seconds));
+        }
+        if (q.work != r.work) {
+            reasons << QStringLiteral("%1 не из работы %2").arg(where).arg(r.work);
+            continue;
+        }
+        if (!block) {
+            continue;
+        }
+        const bank::BankQuestion *question = questionAt(q.work, q.number);
+        if (!question) {
+            reasons << QStringLiteral("%1: в работе %2 нет вопроса %3")
+                           .arg(where)
+                           .arg(q.work)
+                           .arg(q.number);
+            continue;
+        }
+        if (q.timedOut) {
+            if (q.right) {
+                reasons << QStringLiteral("%1: время истекло, а ответ записан верным").arg(where);
+            }
+            continue;
+        }
+        if (!isAnswerOf(*question, q.answer)) {
+            reasons << QStringLiteral("%1: ответа %2 нет среди ответов вопроса")
+                           .arg(where, quoted(q.answer));
+            continue;
+        }
+        const bool keyed = isRightAnswer(*question, q.answer);
+        if (keyed != q.right) {
+            reasons << (keyed ? QStringLiteral("%1: ответ %2 верен по ключу банка, а записан "
+                                               "неверным")
+                              : QStringLiteral("%1: ответ %2 неверен по ключу банка, а записан "
+                                               "верным"))
+                           .arg(where, quoted(q.answer));
+        }
+    }
+
+    if (r.right != right || r.wrong != asked - right) {
+        reasons << QStringLiteral("в записи верных %1 и неверных %2, а по ответам — %3 и %4 "
+                                  "(вопросов: %5)")
+                       .arg(r.right)
+                       .arg(r.wrong)
+                       .arg(right)
+                       .arg(asked - right)
+                       .arg(asked);
+    }
+    if (r.endedBy == Ending::Grade) {
+        if (asked != 6) {
+            reasons
+                << QStringLiteral("тест доведен до оценки, а вопросов в нем %1, не 6").arg(asked);
+        } else {
+            const QString due = gradeWord(gradeRankOf(right, asked));
+            if (r.grade != due) {
+                reasons << QStringLiteral("оценка %1, а за %2 верных из 6 — %3")
+                               .arg(quoted(r.grade))
+                               .arg(right)
+                               .arg(quoted(due));
+            }
+        }
+    } else {
+        if (!r.grade.isEmpty()) {
+            reasons << QStringLiteral("тест не доведен до оценки, а в записи оценка %1")
+                           .arg(quoted(r.grade));
+        }
+        if (asked > 6) {
+            reasons << QStringLiteral("вопросов больше шести");
+        }
+    }
+
+    if (!r.started.isValid() || !r.ended.isValid()) {
+        reasons << QStringLiteral("нет времени начала или окончания");
+    } else {
+        const double length = static_cast<double>(r.started.msecsTo(r.ended)) / 1000.0;
+        if (length < 0) {
+            reasons << QStringLiteral("окончание (%1) раньше начала (%2)")
+                           .arg(r.ended.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                                r.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        } else if (seconds > length + TestSecondsMargin) {
+            reasons << QStringLiteral("на вопросы ушло %1 с, а весь тест длился %2 с")
+                           .arg(secondsText(std::round(seconds * 10) / 10), secondsText(length));
+        }
+    }
+    return reasons;
+}
+
+Grading gradeRecord(const Record &r, const Cancellations &cancelled)
+{
+    Grading g;
+    g.keyMarks.reserve(static_cast<std::size_t>(r.questions.size()));
+    for (const Question &q : r.questions) {
+        const signed char mark = keyMark(r, q);
+        g.keyMarks.push_back(mark);
+        const auto cancel = cancelled.constFind(placeOf(q.work, q.number));
+        if (cancel != cancelled.constEnd() && *cancel == Cancel::Omit) {
+            continue;
+        }
+        ++g.counted;
+        const bool right = cancel != cancelled.constEnd() ? true : mark >= 0 ? mark == 1 : q.right;
+        g.right += right ? 1 : 0;
+    }
+    g.wrong = g.counted - g.right;
+    if (r.endedBy == Ending::Grade) {
+        g.grade = gradeRankOf(g.right, g.counted);
+    }
+    return g;
+}
+
+} // namespace journal

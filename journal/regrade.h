@@ -1,0 +1,61 @@
+// Each record checked against the bank this program carries: its answers
+// those of its questions, its marks, counts and grade those the key gives,
+// its times ones a test can take. A record that does not add up counts
+// nowhere until the teacher accepts it; a question whose key the teacher
+// finds wrong can be cancelled, and every test that asked it re-graded.
+#pragma once
+
+#include "record.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace journal {
+
+// The most seconds a question can take: the 45 s the test gives, and the
+// time the window takes to move on after the last of them.
+inline constexpr double QuestionSecondsMax = 45 + 5;
+// How much the questions' seconds may exceed the test's own time: its
+// start and end are kept to the second, each question's to a tenth.
+inline constexpr double TestSecondsMargin = 3;
+
+// A question's place as a number: work × 1000 + number.
+constexpr int placeOf(int work, int number)
+{
+    return work * 1000 + number;
+}
+
+// How a cancelled question counts in every test that asked it.
+enum class Cancel {
+    Right, // as answered right, whatever was answered
+    Omit, // not at all: the test is graded on the others
+};
+using Cancellations = QHash<int, Cancel>; // by placeOf
+
+// What does not add up in a record, in the teacher's words; nothing when it does.
+QStringList checkRecord(const Record &record);
+
+// A record's results as the bank's key and the cancellations give them.
+struct Grading
+{
+    int right = 0; // right answers among the questions that count
+    int wrong = 0;
+    int counted = 0; // the questions that count
+    int grade = -1; // gradeRank of the grade; -1 for a test not taken to one
+    // Each question's mark by the bank's key before any cancellation: 1
+    // right, 0 wrong, -1 when the bank cannot tell (the record's own mark
+    // is taken then).
+    std::vector<signed char> keyMarks;
+};
+
+// The grade for right answers out of the questions that count: all of six
+// Отлично, and so on; with fewer, the same shares of them (5 of 6 is 0.83).
+int gradeRankOf(int right, int counted);
+
+Grading gradeRecord(const Record &record, const Cancellations &cancelled = {});
+
+} // namespace journal

@@ -1,0 +1,152 @@
+// The teachers' decisions beside the records: written and read back whole,
+// and refused where a student could have written them.
+#include "journal/decisions.h"
+#include "journal/reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+journal::Decisions some()
+{
+    journal::Decisions d;
+    const journal::Stamp stamp {
+        QStringLiteral("ivanova"),
+        QDateTime(QDate(2026, 12, 16), QTime(9, 12, 40), QTimeZone(3 * 3600))};
+    d.assigned.insert(QStringLiteral("илья кролев|иб21"),
+                      {QStringLiteral("Кролёв Илья, ИБ-21"),
+                       {QStringLiteral("ИБ-21"), QStringLiteral("Королёв"), QStringLiteral("Илья"),
+                        QStringLiteral("Сергеевич")},
+                       stamp});
+    d.accepted.insert(QStringLiteral("3f9c2a1e4b7d4e0f8a1b2c3d4e5f6a7b"),
+                      {QStringLiteral("a.json"), stamp});
+    d.cancelled.insert(journal::placeOf(9, 3), {journal::Cancel::Omit, stamp});
+    d.added.push_back(
+        {{QStringLiteral("ИБ-21"), QStringLiteral("Новиков"), QStringLiteral("Пётр"), {}}, stamp});
+    return d;
+}
+
+} // namespace
+
+class TestDecisions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenAndReadBack()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(journal::writeDecisions(dir.path(), some(), &error), qPrintable(error));
+        const journal::DecisionsReading back = journal::readDecisions(dir.path());
+        QCOMPARE(back.problem, QString());
+        const journal::Decisions &d = back.decisions;
+        QCOMPARE(d.assigned.size(), 1);
+        QCOMPARE(d.assigned.begin()->entry.surname, QStringLiteral("Королёв"));
+        QCOMPARE(d.assigned.begin()->stamp.by, QStringLiteral("ivanova"));
+        QCOMPARE(d.accepted.begin().key(), QStringLiteral("3f9c2a1e4b7d4e0f8a1b2c3d4e5f6a7b"));
+        QCOMPARE(d.cancelled.value(journal::placeOf(9, 3)).how, journal::Cancel::Omit);
+        QCOMPARE(d.added.size(), std::size_t(1));
+        QCOMPARE(d.added.front().entry.name, QStringLiteral("Пётр"));
+        // Never a record to the reader.
+        const journal::Reading reading = journal::readFolder(dir.path());
+        QCOMPARE(reading.files, 0);
+#ifndef Q_OS_WIN
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(journal::DecisionsFileName)), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+#endif
+    }
+
+    void noFileIsNoDecisions()
+    {
+        QTemporaryDir dir;
+        const journal::DecisionsReading none = journal::readDecisions(dir.path());
+        QCOMPARE(none.problem, QString());
+        QVERIFY(none.decisions.isEmpty());
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not JSON") << QByteArray("{\"format\": 1, ") << QStringLiteral("испорчен");
+        QTest::newRow("no format") << QByteArray("{}") << QStringLiteral("нет «format»");
+        QTest::newRow("a newer format") << QByteArray("{\"format\": 2}") << QStringLiteral("новой");
+        QTest::newRow("entries of the wrong kind")
+            << QByteArray("{\"format\": 1, \"accepted\": [{\"id\": \"../x\"}, 5], \"cancelled\": "
+                          "[{\"question\": \"9\", \"count\": \"right\"}]}")
+            << QString();
+    }
+    void refused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const journal::DecisionsReading reading = journal::decisionsFromJson(bytes);
+        QVERIFY2(reading.problem.contains(problem), qPrintable(reading.problem));
+        QCOMPARE(reading.problem.isEmpty(), problem.isEmpty());
+        QVERIFY(reading.decisions.isEmpty());
+    }
+
+#ifndef Q_OS_WIN
+    // A student may create files in the folder: one made by someone else,
+    // open to everyone's writing, or a link is not taken.
+    void whereAStudentCouldHaveWrittenIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another's file") << QStringLiteral("owner");
+        QTest::newRow("open to all") << QStringLiteral("mode");
+        QTest::newRow("a link") << QStringLiteral("link");
+    }
+    void whereAStudentCouldHaveWrittenIt()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(journal::writeDecisions(dir.path(), some(), &error));
+        const QByteArray path = QFile::encodeName(dir.filePath(journal::DecisionsFileName));
+        if (how == QLatin1String("owner")) {
+            if (::geteuid() != 0) {
+                QSKIP("giving a file to another user takes root");
+            }
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        } else if (how == QLatin1String("mode")) {
+            QCOMPARE(::chmod(path.constData(), 0666), 0);
+        } else {
+            const QByteArray real = path + ".real";
+            QCOMPARE(::rename(path.constData(), real.constData()), 0);
+            QCOMPARE(::symlink(real.constData(), path.constData()), 0);
+        }
+        const journal::DecisionsReading reading = journal::readDecisions(dir.path());
+        QVERIFY(!reading.problem.isEmpty());
+        QVERIFY(reading.decisions.isEmpty());
+        // The teacher's next decision replaces it, and nothing a link points to.
+        QFile target(dir.filePath(journal::DecisionsFileName) + QStringLiteral(".real"));
+        if (target.exists()) {
+            QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            target.write("the link's target");
+            target.close();
+        }
+        QVERIFY(journal::writeDecisions(dir.path(), some(), &error));
+        QCOMPARE(journal::readDecisions(dir.path()).problem, QString());
+        if (target.exists()) {
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), QByteArray("the link's target"));
+        }
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestDecisions)
+#include "tst_decisions.moc"

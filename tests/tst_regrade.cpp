@@ -1,0 +1,278 @@
+// Records checked against the bank: every way a record can fail to add up,
+// each named in the teacher's words; what does not add up counting nowhere
+// until accepted; a cancelled question re-grading every test that asked it.
+#include "journal/regrade.h"
+#include "journal/results.h"
+#include "journal/statistics.h"
+
+#include "records.h"
+
+#include <QTest>
+
+#include <functional>
+#include <numeric>
+
+using journal::Record;
+
+Q_DECLARE_METATYPE(journal::Cancel)
+
+class TestRegrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyWayARecordFailsToAddUp_data()
+    {
+        QTest::addColumn<std::function<void(Record &)>>("spoil");
+        QTest::addColumn<QString>("reason");
+
+        using F = std::function<void(Record &)>;
+        QTest::newRow("a whole test as written") << F([](Record &) {}) << QString();
+        QTest::newRow("a work the bank lacks") << F([](Record &r) {
+            r.work = 3;
+            for (journal::Question &q : r.questions) {
+                q.work = 3;
+            }
+        }) << QStringLiteral("работы 3 нет в банке");
+        QTest::newRow("a question of another work")
+            << F([](Record &r) { r.questions[0].work = 10; }) << QStringLiteral("не из работы 9");
+        QTest::newRow("a question the work lacks")
+            << F([](Record &r) { r.questions[2].number = 40; })
+            << QStringLiteral("в работе 9 нет вопроса 40");
+        QTest::newRow("an answer the question lacks")
+            << F([](Record &r) { r.questions[1].answer = QStringLiteral("42"); })
+            << QStringLiteral("ответа «42» нет среди ответов");
+        QTest::newRow("a right answer written wrong") << F([](Record &r) {
+            r.questions[0].right = false;
+            r.right -= 1;
+            r.wrong += 1;
+            r.grade = commandline::gradeFor(r.right);
+        }) << QStringLiteral("верен по ключу банка, а записан неверным");
+        QTest::newRow("a wrong answer written right") << F([](Record &r) {
+            r.questions[5].right = true;
+            r.right += 1;
+            r.wrong -= 1;
+            r.grade = commandline::gradeFor(r.right);
+        }) << QStringLiteral("неверен по ключу банка, а записан верным");
+        QTest::newRow("six right and six wrong") << F([](Record &r) {
+            r.right = 6;
+            r.wrong = 6;
+        }) << QStringLiteral("в записи верных 6 и неверных 6, а по ответам — 5 и 1");
+        QTest::newRow("a grade the answers do not give")
+            << F([](Record &r) { r.grade = QStringLiteral("Отлично"); })
+            << QStringLiteral("оценка «Отлично», а за 5 верных из 6 — «Хорошо»");
+        QTest::newRow("a grade of its own words")
+            << F([](Record &r) { r.grade = QStringLiteral("зачтено"); })
+            << QStringLiteral("оценка «зачтено»");
+        QTest::newRow("graded after five questions") << F([](Record &r) {
+            r.questions.removeLast();
+            r.wrong -= 1;
+        }) << QStringLiteral("вопросов в нем 5, не 6");
+        QTest::newRow("left half-way with a grade")
+            << F([](Record &r) { r.endedBy = journal::Ending::Exit; })
+            << QStringLiteral("не доведен до оценки, а в записи оценка «Хорошо»");
+        QTest::newRow("a question asked twice") << F([](Record &r) {
+            r.questions[3].number = 2;
+            r.questions[3].answer = records::answerOf(9, 2, 0);
+        }) << QStringLiteral("вопрос 4 (9.2) задан второй раз");
+        QTest::newRow("a time-out written right") << F([](Record &r) {
+            r.questions[0].timedOut = true;
+            r.questions[0].answer.clear();
+        }) << QStringLiteral("время истекло, а ответ записан верным");
+        QTest::newRow("a question over its time")
+            << F([](Record &r) { r.questions[0].seconds = 60; })
+            << QStringLiteral("вопрос 1 (9.1): 60 с, а на вопрос дается 45 с");
+        QTest::newRow("an end before the start")
+            << F([](Record &r) { r.ended = r.started.addSecs(-60); })
+            << QStringLiteral("раньше начала");
+        QTest::newRow("questions longer than the test")
+            << F([](Record &r) { r.ended = r.started.addSecs(30); })
+            << QStringLiteral("на вопросы ушло 60 с, а весь тест длился 30 с");
+    }
+    void everyWayARecordFailsToAddUp()
+    {
+        QFETCH(std::function<void(Record &)>, spoil);
+        QFETCH(QString, reason);
+        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
+                                 {1, 1, 1, 1, 1, 0});
+        spoil(r);
+        const QStringList reasons = journal::checkRecord(r);
+        if (reason.isEmpty()) {
+            QCOMPARE(reasons, QStringList());
+            return;
+        }
+        QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+    }
+
+    // A forged «Отлично»: every mark and count says six, the answers say two.
+    void aForgedGradeIsSeenThrough()
+    {
+        Record r = records::make(QStringLiteral("Петров"), 12, records::at(12, 15, 10),
+                                 {1, 1, 0, 0, 0, 0});
+        for (journal::Question &q : r.questions) {
+            q.right = true;
+        }
+        r.right = 6;
+        r.wrong = 0;
+        r.grade = QStringLiteral("Отлично");
+        const QStringList reasons = journal::checkRecord(r);
+        QCOMPARE(reasons.size(), 4);
+        const journal::Results results(records::entries({r}));
+        QVERIFY(!results.counts(0));
+        QCOMPARE(results.grading(0).right, 2);
+        QCOMPARE(results.grading(0).grade, 3);
+        const journal::Totals totals = journal::totalsOf(results, {0});
+        QCOMPARE(totals.notCounted, 1);
+        QCOMPARE(totals.grades[0], 0);
+        QVERIFY(journal::itemStatistics(results, {0}).empty());
+
+        // Accepted, it counts by what it answered.
+        journal::Context context;
+        context.decisions.accepted.insert(r.id, {});
+        const journal::Results accepted(records::entries({r}), context);
+        QVERIFY(accepted.counts(0));
+        QVERIFY(accepted.isRegraded(0));
+        QCOMPARE(journal::totalsOf(accepted, {0}).grades[3], 1);
+        QCOMPARE(journal::itemStatistics(accepted, {0}).front().right, 1);
+    }
+
+    void gradesOfFewerQuestions_data()
+    {
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<int>("rank");
+        QTest::newRow("6 of 6") << 6 << 6 << 0;
+        QTest::newRow("5 of 6") << 5 << 6 << 1;
+        QTest::newRow("4 of 6") << 4 << 6 << 2;
+        QTest::newRow("3 of 6") << 3 << 6 << 3;
+        QTest::newRow("0 of 6") << 0 << 6 << 3;
+        QTest::newRow("5 of 5") << 5 << 5 << 0;
+        QTest::newRow("4 of 5: under five sixths") << 4 << 5 << 2;
+        QTest::newRow("3 of 5: under four sixths") << 3 << 5 << 3;
+        QTest::newRow("none counted") << 0 << 0 << -1;
+    }
+    void gradesOfFewerQuestions()
+    {
+        QFETCH(int, right);
+        QFETCH(int, counted);
+        QFETCH(int, rank);
+        QCOMPARE(journal::gradeRankOf(right, counted), rank);
+    }
+
+    // Five right of six (1.1, 1.3 … 1.7, the last wrong), questions cancelled in turn.
+    void aCancelledQuestion_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<journal::Cancel>("how");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<QString>("grade");
+        QTest::newRow("none") << 0 << journal::Cancel::Right << 5 << 6 << QStringLiteral("Хорошо");
+        QTest::newRow("the wrong one counted right")
+            << journal::placeOf(1, 7) << journal::Cancel::Right << 6 << 6
+            << QStringLiteral("Отлично");
+        QTest::newRow("the wrong one left out") << journal::placeOf(1, 7) << journal::Cancel::Omit
+                                                << 5 << 5 << QStringLiteral("Отлично");
+        QTest::newRow("a right one counted right")
+            << journal::placeOf(1, 1) << journal::Cancel::Right << 5 << 6
+            << QStringLiteral("Хорошо");
+        QTest::newRow("a right one left out") << journal::placeOf(1, 1) << journal::Cancel::Omit
+                                              << 4 << 5 << QStringLiteral("Удовлетворительно");
+        QTest::newRow("one it did not ask") << journal::placeOf(1, 2) << journal::Cancel::Omit << 5
+                                            << 6 << QStringLiteral("Хорошо");
+    }
+    void aCancelledQuestion()
+    {
+        QFETCH(int, place);
+        QFETCH(journal::Cancel, how);
+        QFETCH(int, right);
+        QFETCH(int, counted);
+        QFETCH(QString, grade);
+        const Record r = records::make(QStringLiteral("Иванов"), 1, records::at(12, 15, 10),
+                                       {1, 1, 1, 1, 1, 0}, {1, 3, 4, 5, 6, 7});
+        journal::Context context;
+        if (place != 0) {
+            context.decisions.cancelled.insert(place, {how, {}});
+        }
+        const journal::Results results(records::entries({r}), context);
+        QCOMPARE(results.grading(0).right, right);
+        QCOMPARE(results.grading(0).counted, counted);
+        QCOMPARE(journal::gradeWord(results.grading(0).grade), grade);
+        // The record still adds up: the cancellation is the teacher's, not its fault.
+        QVERIFY(results.counts(0));
+        QCOMPARE(results.isRegraded(0), grade != QStringLiteral("Хорошо") || right != 5);
+    }
+
+    // The dry run lists exactly the grades a cancellation would change.
+    void aDryRunBeforeCancelling()
+    {
+        using records::at;
+        using records::make;
+        const std::vector<Record> all {
+            make(QStringLiteral("a"), 1, at(12, 1, 9), {1, 1, 1, 1, 1, 0}, {1, 2, 3, 4, 5, 7}),
+            make(QStringLiteral("b"), 1, at(12, 1, 10), {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 7}),
+            make(QStringLiteral("c"), 1, at(12, 1, 11), {1, 1, 1, 0, 0, 0}, {7, 2, 3, 4, 5, 6}),
+            make(QStringLiteral("d"), 1, at(12, 1, 12), {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 6}),
+            make(QStringLiteral("e"), 1, at(12, 1, 13), {0, 0}, {7, 2}),
+            make(QStringLiteral("f"), 1, at(12, 1, 14), {1, 1, 1, 1, 0, 0}, {7, 2, 3, 4, 5, 6}),
+        };
+        const journal::Results results(records::entries(all));
+        const auto text = [&](const std::vector<journal::GradeChange> &changes) {
+            QStringList lines;
+            for (const journal::GradeChange &c : changes) {
+                lines << QStringLiteral("%1 %2→%3")
+                             .arg(results.record(c.row).student)
+                             .arg(journal::gradeWord(c.before), journal::gradeWord(c.after));
+            }
+            return lines.join(QStringLiteral(", "));
+        };
+        const int place = journal::placeOf(1, 7);
+        QCOMPARE(text(journal::cancellationChanges(results, place, journal::Cancel::Right)),
+                 QStringLiteral("a Хорошо→Отлично"));
+        QCOMPARE(text(journal::cancellationChanges(results, place, journal::Cancel::Omit)),
+                 QStringLiteral("a Хорошо→Отлично, f Удовлетворительно→Неудовлетворительно"));
+
+        journal::Context context;
+        context.decisions.cancelled.insert(place, {journal::Cancel::Right, {}});
+        const journal::Results cancelled(records::entries(all), context);
+        QCOMPARE(text(journal::cancellationChanges(cancelled, place, std::nullopt)),
+                 QStringLiteral("a Отлично→Хорошо"));
+    }
+
+    // A key the program had wrong: the records were scored by it, and the
+    // bank's key now says otherwise; the figures count the choices by the
+    // bank's key once the records are accepted.
+    void recordsScoredByAnotherKey()
+    {
+        std::vector<Record> all;
+        for (int t = 0; t < 10; ++t) {
+            Record r = records::make(QStringLiteral("Студент %1").arg(t), 9,
+                                     records::at(12, 1, 9).addSecs(t * 600), {1, 1, 1, 1, 1, 1});
+            // Question 3 answered with the bank's right answer, scored wrong.
+            r.questions[2].right = false;
+            r.right = 5;
+            r.wrong = 1;
+            r.grade = commandline::gradeFor(5);
+            all.push_back(r);
+        }
+        const journal::Results refused(records::entries(all));
+        std::vector<int> rows(all.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        QCOMPARE(journal::totalsOf(refused, rows).notCounted, 10);
+        journal::Context context;
+        for (const Record &r : all) {
+            context.decisions.accepted.insert(r.id, {});
+        }
+        const journal::Results accepted(records::entries(all), context);
+        const auto figures = journal::itemStatistics(accepted, rows);
+        const auto third = std::find_if(figures.begin(), figures.end(),
+                                        [](const auto &f) { return f.number == 3; });
+        QVERIFY(third != figures.end());
+        QCOMPARE(third->right, 10);
+        QCOMPARE(third->chosen.value(records::answerOf(9, 3, 0)), 10);
+        QCOMPARE(journal::totalsOf(accepted, rows).grades[0], 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegrade)
+#include "tst_regrade.moc"
