@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include "listbox.h"
 #include "nativewindow.h"
 #include "tform.h"
 
@@ -82,13 +83,15 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
 
     // In a dialog's text field Space and the sideways arrows edit the text,
-    // Enter presses the dialog's accepting button; Escape anywhere in it
-    // presses the rejecting one.
+    // Enter presses the dialog's accepting button; in a list Space is typed
+    // and the arrows up and down move the choice, Enter is the list's own;
+    // Escape anywhere in a dialog presses the rejecting button.
     auto *field = qobject_cast<QLineEdit *>(form->focusWidget());
+    auto *list = qobject_cast<TListBox *>(form->focusWidget());
     if (key == Qt::Key_Escape && !form->rejectButton()) {
         return false;
     }
-    if (isPressKey(key) && !(field && key == Qt::Key_Space)) {
+    if (isPressKey(key) && !((field || list) && key == Qt::Key_Space)) {
         const bool repeat = isRepeat(event);
         m_down.insert(key, event->nativeScanCode());
         if (repeat || (mods & ~Qt::ShiftModifier)) {
@@ -99,6 +102,9 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
             target = form->rejectButton();
         } else if (field) {
             target = form->acceptButton();
+        } else if (list) {
+            list->pressEnter();
+            return true;
         }
         if (auto *button = qobject_cast<QAbstractButton *>(target)) {
             if (button->isEnabled() && button->isVisible()) {
@@ -108,6 +114,12 @@ bool DialogKeys::keyPress(TForm *form, QKeyEvent *event)
         return true;
     }
     if (field && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Space)) {
+        return false;
+    }
+    if (list
+        && (key == Qt::Key_Space || key == Qt::Key_Up || key == Qt::Key_Down
+            || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home
+            || key == Qt::Key_End)) {
         return false;
     }
 

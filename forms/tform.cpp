@@ -44,6 +44,14 @@ void TForm::setDialogButtons(QWidget *accept, QWidget *reject)
     m_reject = reject;
 }
 
+void TForm::setDialogSize(const QSize &size)
+{
+    resize(size);
+    if (m_dialog) {
+        centreInWorkArea();
+    }
+}
+
 void TForm::setColor(const QColor &color)
 {
     QPalette pal = palette();

@@ -29,6 +29,8 @@ public:
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     QString caption() const { return windowTitle(); }
     void setColor(const QColor &color);
+    // A dialog's size, kept in the middle of the work area as it changes.
+    void setDialogSize(const QSize &size);
 
     // Focusable controls (enabled, not hidden, taking Tab focus) in tab order.
     QList<QWidget *> tabControls() const;
