@@ -53,6 +53,13 @@ JournalRecorder::JournalRecorder(const journal::Config &config, TForm2 *form2, T
         m_config, spoolFolder.isEmpty() ? journal::Spool::defaultFolder() : spoolFolder);
     if (m_config.student == journal::StudentFrom::Ask) {
         m_studentForm = new StudentForm(form2);
+    }
+    if (!m_config.roster.isEmpty()) {
+        m_rosterWatch = new journal::RosterWatch(m_config.roster, this);
+        connect(m_rosterWatch, &journal::RosterWatch::changed, this,
+                &JournalRecorder::rosterChanged);
+    }
+    if (m_studentForm || m_rosterWatch) {
         form2->beforeTest = [this](int labNumber, std::function<void()> start) {
             beforeTest(labNumber, std::move(start));
         };
@@ -78,12 +85,41 @@ void JournalRecorder::waitIdle()
     m_writer->waitIdle();
 }
 
-void JournalRecorder::beforeTest(int, std::function<void()> start)
+void JournalRecorder::beforeTest(int labNumber, std::function<void()> start)
 {
-    m_studentForm->Ask([this, start = std::move(start)](const QString &name) {
-        m_student = name;
+    // The file may have changed since: what a look finds reaches the form
+    // while it is open.
+    if (m_rosterWatch) {
+        m_rosterWatch->look();
+    }
+    if (!m_studentForm) {
         start();
-    });
+        return;
+    }
+    m_studentForm->Ask(labNumber,
+                       [this, start = std::move(start)](const StudentForm::Answer &answer) {
+                           m_student = answer.student;
+                           m_entry = answer.entry;
+                           start();
+                       });
+}
+
+void JournalRecorder::rosterChanged()
+{
+    if (m_studentForm) {
+        // A roster that cannot be read: the name is typed, whatever the configuration says.
+        m_studentForm->setRoster(m_rosterWatch->roster(),
+                                 m_config.rosterOnly && m_rosterWatch->roster());
+    }
+}
+
+void JournalRecorder::setRosterEntry(const journal::RosterEntry &entry)
+{
+    m_record.group = entry.group;
+    m_record.roster.group = entry.group;
+    m_record.roster.surname = entry.surname;
+    m_record.roster.name = entry.name;
+    m_record.roster.patronymic = entry.patronymic;
 }
 
 void JournalRecorder::runStarted()
@@ -96,10 +132,19 @@ void JournalRecorder::runStarted()
     m_record.account = m_account.login;
     if (m_config.student == journal::StudentFrom::Account) {
         m_record.student = m_account.fullName.isEmpty() ? m_account.login : m_account.fullName;
+        const auto roster = m_rosterWatch ? m_rosterWatch->roster() : nullptr;
+        const int entry = roster ? journal::entryNamed(*roster, m_account.fullName) : -1;
+        if (entry >= 0) {
+            setRosterEntry(roster->entries[static_cast<size_t>(entry)]);
+        }
     } else {
         m_record.student = m_student;
+        if (m_entry) {
+            setRosterEntry(*m_entry);
+        }
         // Asked again before the next test.
         m_student.clear();
+        m_entry.reset();
     }
     m_record.work = LabNumber;
     if (const bank::LabBlock *block = bank::findLabBlock(LabNumber)) {

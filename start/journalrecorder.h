@@ -7,12 +7,14 @@
 #include "journal/account.h"
 #include "journal/config.h"
 #include "journal/record.h"
+#include "journal/rosterwatch.h"
 #include "journal/writer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class TForm2;
 class StudentForm;
@@ -34,6 +36,8 @@ public:
     void waitIdle();
     // The id of the record begun last.
     QString lastId() const { return m_record.id; }
+    // The roster's file as last read, where the configuration names one.
+    journal::RosterWatch *rosterWatch() const { return m_rosterWatch; }
 
     // How long the grade may wait for the spool at most: a spool that does
     // not answer must not keep the student from the grade.
@@ -49,6 +53,9 @@ public:
 
 private:
     void beforeTest(int labNumber, std::function<void()> start);
+    void rosterChanged();
+    // The student as the roster lists them, into the record.
+    void setRosterEntry(const journal::RosterEntry &entry);
     void submit(journal::Ending ending, std::function<void()> whenSafe = {});
     // The question on show as the record holds it, with its seconds so far.
     journal::Question shownQuestion() const;
@@ -65,9 +72,11 @@ private:
     TForm2 *m_form2;
     TForm3 *m_form3;
     StudentForm *m_studentForm = nullptr;
+    journal::RosterWatch *m_rosterWatch = nullptr;
     std::unique_ptr<journal::Writer> m_writer;
 
     QString m_student; // for the run about to start
+    std::optional<journal::RosterEntry> m_entry; // and whom the roster has
     bool m_running = false;
     journal::Record m_record;
     int m_question = 0;

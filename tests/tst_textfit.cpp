@@ -6,6 +6,29 @@
 #include "bank/bank.h"
 
 #include <QFontInfo>
+#include <QScrollBar>
+
+namespace {
+
+// The longest group and the longest name the dialog is laid out for, among
+// enough groups and students that both lists scroll.
+constexpr auto LongestGroup = u"ЭиУП-23-1 (маг.)";
+
+std::shared_ptr<const journal::Roster> longRoster()
+{
+    auto roster = std::make_shared<journal::Roster>();
+    roster->entries.push_back({QString::fromUtf16(LongestGroup), u"Константинопольская"_qs,
+                               u"Александра"_qs, u"Владимировна"_qs});
+    for (int i = 1; i <= 30; ++i) {
+        roster->entries.push_back(
+            {i % 2 ? QString::fromUtf16(LongestGroup) : QStringLiteral("ХТ-%1").arg(i),
+             QStringLiteral("Студентов"), QStringLiteral("Студент"),
+             QStringLiteral("Студентович %1").arg(i)});
+    }
+    return roster;
+}
+
+} // namespace
 
 class TestTextFit : public QObject
 {
@@ -69,24 +92,75 @@ private slots:
         QVERIFY(Form3->SpeedButton1->sizeHint().width() <= Form3->SpeedButton1->width());
     }
 
-    // The journal's question before a test: the prompt and the refusal on
-    // one line each, the buttons' captions within the buttons.
+    // The journal's question before a test, typed and chosen from a roster:
+    // each text on one line of its label, the buttons' captions within the
+    // buttons, every control shown within the form.
+    void studentFormFits_data()
+    {
+        QTest::addColumn<bool>("roster");
+        QTest::newRow("the name typed") << false;
+        QTest::newRow("chosen from a roster") << true;
+    }
     void studentFormFits()
     {
+        QFETCH(bool, roster);
         StudentForm form(Form2);
-        for (forms::TLabel *label : {form.Label1, form.Label2}) {
-            label->setCaption(label == form.Label1 ? QString::fromUtf16(StudentForm::Prompt)
-                                                   : QString::fromUtf16(StudentForm::Refusal));
+        form.setRoster(roster ? longRoster() : nullptr, false);
+        form.Ask(9, {});
+        QCOMPARE(form.choosing(), roster);
+        QList<QPair<forms::TLabel *, QString>> texts {
+            {form.Label2, QString::fromUtf16(StudentForm::Refusal)},
+            {form.Label2, QString::fromUtf16(StudentForm::ChoiceRefusal)},
+        };
+        for (const bank::LabBlock *block : bank::LabBlocks) {
+            texts.append({form.Label3, StudentForm::workLine(block->labNumber)});
+        }
+        if (roster) {
+            texts.append({form.Label4, form.Label4->caption()});
+            texts.append({form.Label5, form.Label5->caption()});
+        } else {
+            texts.append({form.Label1, form.Label1->caption()});
+        }
+        for (const auto &[label, text] : texts) {
+            label->setCaption(text);
             const QSize needed = label->sizeHint();
             QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height() + 2,
-                     qPrintable(label->caption()));
+                     qPrintable(text));
         }
-        for (forms::TButton *button : {form.Button1, form.Button2}) {
+        for (forms::TButton *button : {form.Button1, form.Button2, form.Button3}) {
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->caption()));
         }
-        for (QWidget *w : form.findChildren<QWidget *>()) {
-            QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+        for (QLineEdit *field : {form.Edit2, form.Edit3}) {
+            const int hint = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            QVERIFY2(hint + 8 <= field->width(), qPrintable(field->placeholderText()));
         }
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            if (w->isVisible() && w->parentWidget() == &form) {
+                QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+            }
+        }
+        if (!roster) {
+            return;
+        }
+        // The longest group and name a roster is designed for, whole beside
+        // the scroll bar that a long list has; the lists show whole rows.
+        form.ListBox1->choose(0);
+        QApplication::processEvents();
+        for (forms::TListBox *list : {form.ListBox1, form.ListBox2}) {
+            QVERIFY(list->verticalScrollBar()->isVisible());
+            const int widest = list->sizeHintForColumn(0);
+            QVERIFY2(widest <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 px of %3")
+                                    .arg(list->objectName())
+                                    .arg(widest)
+                                    .arg(list->viewport()->width())));
+            QVERIFY2(list->viewport()->height() % list->rowHeight() == 0,
+                     qPrintable(QStringLiteral("%1: rows of %2 px in %3 px")
+                                    .arg(list->objectName())
+                                    .arg(list->rowHeight())
+                                    .arg(list->viewport()->height())));
+        }
+        form.Close();
     }
 };
 
