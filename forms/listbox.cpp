@@ -1,5 +1,6 @@
 #include "listbox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -68,7 +69,8 @@ bool TListBox::matches(const QString &text, const QString &typed)
     if (wanted.isEmpty()) {
         return true;
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    using Index = decltype(text.size()); // int in Qt 5
+    for (Index i = 0; i < text.size(); ++i) {
         const bool wordStarts
             = isWordCharacter(text.at(i)) && (i == 0 || !isWordCharacter(text.at(i - 1)));
         if (wordStarts && fold(text.mid(i)).startsWith(wanted)) {
@@ -172,7 +174,8 @@ void TListBox::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Backspace && mods == Qt::NoModifier) {
         if (!m_typed.isEmpty()) {
             QString shorter = m_typed;
-            shorter.chop(shorter.size() >= 2 && shorter.back().isLowSurrogate() ? 2 : 1);
+            shorter.chop(
+                shorter.size() >= 2 && shorter.at(shorter.size() - 1).isLowSurrogate() ? 2 : 1);
             type(shorter);
         }
         return;
@@ -209,6 +212,21 @@ void TListBox::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
     viewport()->update();
+    // Qt 6.4 gives screen readers the list alone: the item chosen is read
+    // only when the choice moves. Coming back to the list, it is read too,
+    // once the list's own focus, which follows this event, has been told.
+    if (QAccessible::isActive()) {
+        QMetaObject::invokeMethod(this, &TListBox::tellChosenFocused, Qt::QueuedConnection);
+    }
+}
+
+void TListBox::tellChosenFocused()
+{
+    if (hasFocus() && currentIndex().isValid()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(currentIndex().row());
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TListBox::focusOutEvent(QFocusEvent *event)

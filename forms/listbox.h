@@ -69,6 +69,7 @@ protected:
 private:
     void narrow(const QString &typed, int chosenId);
     void noteChoice();
+    void tellChosenFocused();
 
     std::vector<Item> m_items;
     QString m_typed;

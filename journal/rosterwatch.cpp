@@ -53,8 +53,9 @@ struct RosterWatch::Found
     QDateTime modified;
 };
 
-RosterWatch::RosterWatch(QString path, QObject *parent)
-    : QObject(parent), m_path(std::move(path)), m_shared(std::make_shared<Shared>())
+RosterWatch::RosterWatch(QString path, QObject *parent, int lookEveryMs)
+    : QObject(parent), m_path(std::move(path)), m_lookEveryMs(lookEveryMs),
+      m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
     start();
@@ -68,7 +69,7 @@ RosterWatch::~RosterWatch()
 
 void RosterWatch::look()
 {
-    if (m_looking || (m_sinceLook.isValid() && m_sinceLook.elapsed() < LookEveryMs)) {
+    if (m_looking || (m_sinceLook.isValid() && m_sinceLook.elapsed() < m_lookEveryMs)) {
         return;
     }
     start();
@@ -122,8 +123,9 @@ void RosterWatch::found(const Found &result)
     } else {
         if (reading.error != m_error) {
             report(m_path,
-                   m_roster ? reading.error + QStringLiteral("; the roster read before stays")
-                            : reading.error + QStringLiteral("; names are typed"));
+                   reading.error
+                       + (m_roster ? QStringLiteral(" (the roster read before stays)")
+                                   : QStringLiteral(" (names are typed)")));
         }
         m_error = reading.error;
     }

@@ -19,14 +19,14 @@ class RosterWatch : public QObject
 {
     Q_OBJECT
 public:
-    // Starts reading at once.
-    explicit RosterWatch(QString path, QObject *parent = nullptr);
+    // Starts reading at once; looks again at most every lookEveryMs.
+    explicit RosterWatch(QString path, QObject *parent = nullptr, int lookEveryMs = LookEveryMs);
     // Never waits for a reading: a thread stuck on the share is left to end
     // with the process.
     ~RosterWatch() override;
 
     // Looks whether the file changed and reads it again if so, on the
-    // thread; at most once in LookEveryMs, and never while a look runs.
+    // thread; at most once in its interval, and never while a look runs.
     void look();
 
     // The roster last read; null until one is.
@@ -48,6 +48,7 @@ private:
     void found(const Found &result);
 
     QString m_path;
+    int m_lookEveryMs;
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<const Roster> m_roster;
     QString m_error;

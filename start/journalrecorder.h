@@ -38,6 +38,8 @@ public:
     QString lastId() const { return m_record.id; }
     // The roster's file as last read, where the configuration names one.
     journal::RosterWatch *rosterWatch() const { return m_rosterWatch; }
+    // Tests: another account than the one logged in.
+    void setAccount(const journal::Account &account) { m_account = account; }
 
     // How long the grade may wait for the spool at most: a spool that does
     // not answer must not keep the student from the grade.

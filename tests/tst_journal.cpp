@@ -7,6 +7,7 @@
 #include "Labi/studentform.h"
 #include "journal/config.h"
 #include "journal/record.h"
+#include "journal/rosterwatch.h"
 #include "journal/spool.h"
 #include "journal/writer.h"
 #include "start/journalrecorder.h"
@@ -18,10 +19,15 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using support::rightButton;
 using support::wrongButton;
@@ -380,7 +386,6 @@ private slots:
         QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
     }
 
-
     // A program killed while it held the copying lock leaves the lock's file
     // behind, empty or with its process id: the next program copies all the same.
     void aLockLeftByAKilledProgramStopsNoOne_data()
@@ -532,6 +537,168 @@ private slots:
         recorder.reset();
         QVERIFY(jsonFiles(folder.path()).isEmpty());
         QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // --- The roster for the dialog --------------------------------------------
+
+    // A roster file that does not answer (a pipe no one writes to yet, as
+    // a share that hangs) holds up neither the start nor the look before a
+    // test; what it turns out to be arrives later.
+    void aRosterThatDoesNotAnswerHoldsUpNoOne()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("roster.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        journal::RosterWatch watch(path, nullptr, 0);
+        QSignalSpy changed(&watch, &journal::RosterWatch::changed);
+        watch.look();
+        QVERIFY(watch.looking());
+        QCoreApplication::processEvents();
+        QVERIFY(!watch.roster());
+        QCOMPARE(changed.count(), 0);
+        // The other end opens at last: the reading ends, and a pipe is no roster.
+        QFile writer(path);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.close();
+        QTRY_COMPARE(changed.count(), 1);
+        QVERIFY(!watch.roster());
+        QVERIFY(!watch.error().isEmpty());
+#else
+        QSKIP("no named pipes here");
+#endif
+    }
+
+    // Read again only when the file's size or time changed, at most once an
+    // interval; a file gone bad keeps the roster read before it.
+    void theRosterIsReadAgainWhenItChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("roster.csv"));
+        writeFile(path, "Группа;ФИО\nХТ-23;Гончарова Анна Петровна\n");
+        journal::RosterWatch watch(path, nullptr, 0);
+        QSignalSpy changed(&watch, &journal::RosterWatch::changed);
+        QTRY_COMPARE(changed.count(), 1);
+        QVERIFY(watch.roster() && watch.error().isEmpty());
+        QCOMPARE(watch.roster()->entries.size(), std::size_t(1));
+        watch.look();
+        QTRY_VERIFY(!watch.looking());
+        QCOMPARE(changed.count(), 1);
+
+        writeFile(path, "Группа;ФИО\nХТ-23;Гончарова Анна Петровна\nХТ-23;Алёшин Пётр\n");
+        watch.look();
+        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(watch.roster()->entries.size(), std::size_t(2));
+
+        writeFile(path, QByteArray("PK\x03\x04 not a workbook", 22));
+        watch.look();
+        QTRY_COMPARE(changed.count(), 3);
+        QVERIFY(!watch.error().isEmpty());
+        QCOMPARE(watch.roster()->entries.size(), std::size_t(2));
+
+        // Within the interval no look starts at all.
+        journal::RosterWatch slow(path, nullptr, 3600 * 1000);
+        QTRY_VERIFY(!slow.looking());
+        slow.look();
+        QVERIFY(!slow.looking());
+    }
+
+    void anAccountFindsItsEntry_data()
+    {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<int>("entry");
+        QTest::newRow("surname, name, patronymic") << u"Гончарова Анна Петровна"_qs << 0;
+        QTest::newRow("case and ё aside") << u"АЛЕШИН пётр ильич"_qs << 1;
+        QTest::newRow("no patronymic") << u"Алёшин Пётр"_qs << 1;
+        QTest::newRow("name first") << u"Анна Гончарова"_qs << 0;
+        QTest::newRow("a patronymic the roster lacks") << u"Сидоров Иван Петрович"_qs << 3;
+        QTest::newRow("another patronymic") << u"Гончарова Анна Ивановна"_qs << -1;
+        QTest::newRow("two of that name") << u"Петров Пётр"_qs << -1;
+        QTest::newRow("two of that name, told apart") << u"Петров Пётр Петрович"_qs << 2;
+        QTest::newRow("a surname alone") << u"Гончарова"_qs << -1;
+        QTest::newRow("a login") << u"student07"_qs << -1;
+    }
+    void anAccountFindsItsEntry()
+    {
+        QFETCH(QString, fullName);
+        QFETCH(int, entry);
+        journal::Roster roster;
+        roster.entries = {
+            {u"ХТ-23"_qs, u"Гончарова"_qs, u"Анна"_qs, u"Петровна"_qs},
+            {u"ХТ-23"_qs, u"Алёшин"_qs, u"Пётр"_qs, u"Ильич"_qs},
+            {u"ИБ-22"_qs, u"Петров"_qs, u"Пётр"_qs, u"Петрович"_qs},
+            {u"ИБ-22"_qs, u"Сидоров"_qs, u"Иван"_qs, QString()},
+            {u"ИБ-21"_qs, u"Петров"_qs, u"Пётр"_qs, u"Ильич"_qs},
+        };
+        QCOMPARE(journal::entryNamed(roster, fullName), entry);
+    }
+
+    // Who took the test, as the record keeps it: chosen from the roster,
+    // typed after «Нет в списке», or the account's name found in the roster.
+    void theRosterIntoTheRecord_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("student");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("chosen") << "chosen" << u"Алёшин Пётр Ильич"_qs << u"ХТ-23"_qs;
+        QTest::newRow("not listed, typed") << "typed" << u"Новиков Олег, ХТ-23"_qs << QString();
+        QTest::newRow("an account in the roster") << "account" << u"алёшин пётр"_qs << u"ХТ-23"_qs;
+        QTest::newRow("an account not in it") << "account" << u"Новиков Олег"_qs << QString();
+    }
+    void theRosterIntoTheRecord()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, student);
+        QFETCH(QString, group);
+        QTemporaryDir spoolDir, folder, dir;
+        const QString path = dir.filePath(QStringLiteral("roster.csv"));
+        writeFile(path,
+                  "Группа;ФИО\nХТ-23;Гончарова Анна Петровна\nХТ-23;Алёшин Пётр Ильич\n"
+                  "ИБ-22;Петров Пётр Петрович\n");
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        config.roster = path;
+        config.student = how == QLatin1String("account") ? journal::StudentFrom::Account
+                                                         : journal::StudentFrom::Ask;
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        recorder->setAccount({QStringLiteral("s07"), student});
+        QTRY_VERIFY(recorder->rosterWatch()->roster());
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        if (how == QLatin1String("account")) {
+            QVERIFY(!form);
+        } else {
+            QVERIFY(form && form->isVisible() && form->choosing());
+            if (how == QLatin1String("chosen")) {
+                form->ListBox1->choose(0);
+                form->ListBox2->type(u"але"_qs);
+            } else {
+                form->Button3->click();
+                form->Edit1->setText(student);
+            }
+            form->Button1->click();
+        }
+        QTRY_VERIFY(Form3->isVisible());
+        rightButton()->click();
+        support::leaveTest();
+        recorder->waitIdle();
+        recorder.reset();
+
+        const QStringList files = jsonFiles(folder.path());
+        QCOMPARE(files.size(), 1);
+        const journal::Parsed parsed = journal::fromJson(readFile(folder.filePath(files.first())));
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        const journal::Record &r = *parsed.record;
+        QCOMPARE(r.student, student);
+        QCOMPARE(r.group, group);
+        QCOMPARE(r.roster.isSet(), !group.isEmpty());
+        if (r.roster.isSet()) {
+            QCOMPARE(r.roster.group, u"ХТ-23"_qs);
+            QCOMPARE(r.roster.surname, u"Алёшин"_qs);
+            QCOMPARE(r.roster.name, u"Пётр"_qs);
+            QCOMPARE(r.roster.patronymic, u"Ильич"_qs);
+        }
     }
 };
 

@@ -62,7 +62,17 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
                 forms::Application::Terminate();
             } else if (student && student->isVisible()) {
-                student->Edit1->setText(QStringLiteral("Студент %1, группа %2").arg(run).arg(work));
+                if (student->choosing()) {
+                    // A roster: its first group's first student.
+                    student->ListBox1->choose(0);
+                    const QAbstractItemModel *students = student->ListBox2->model();
+                    if (students->rowCount() > 0) {
+                        student->ListBox2->setCurrentIndex(students->index(0, 0));
+                    }
+                } else {
+                    student->Edit1->setText(
+                        QStringLiteral("Студент %1, группа %2").arg(run).arg(work));
+                }
                 student->Button1->click();
             } else if (!Form3->isVisible()) {
                 for (const TForm2::LabButton &row : TForm2::LabButtons) {

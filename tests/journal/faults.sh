@@ -156,6 +156,20 @@ check "what was not copied waits in the spool" [ "$(in_spool)" -ge 1 ]
 drive 0
 check "the folder answering again, all three arrive" all_delivered
 
+echo "--- a roster on a share that stalls every operation for 5 s"
+setup_case rosterstall
+mkdir -p "$CASE/share"
+printf 'Группа;ФИО\nХТ-23;Гончарова Анна Петровна\n' >"$CASE/share/students.csv"
+printf 'roster=%s\n' "$CASE/share/students.csv" >>"$CASE/etc/tamviron/tamviron.conf"
+start=$SECONDS
+drive 3 env LD_PRELOAD="$STALL" TAMVIRON_STALL_PATH="$CASE/share" TAMVIRON_STALL_SECONDS=5
+took=$((SECONDS - start))
+slowest=$(cat "$CASE"/out.* | awk '/^graded/ {print $3}' | sort -n | tail -n 1)
+check "three tests graded, the names typed while the roster is read" [ "$(graded | count)" = 3 ]
+check "each grade within half a second of the last answer (slowest: $slowest ms)" [ "$slowest" -lt 500 ]
+check "the program ended in $took s: nothing waited for the roster" [ "$took" -lt 5 ]
+check "all three in the folder" all_delivered
+
 echo "--- a folder that vanishes during the tests"
 setup_case vanishing
 drive 40 &

@@ -4,6 +4,7 @@
 #include "Labi/studentform.h"
 #include "Labi/tform2.h"
 #include "forms/qtcompat.h"
+#include "start/journalrecorder.h"
 #include "start/startup.h"
 
 #include <QApplication>
@@ -25,10 +26,25 @@ QString stateLine()
         }
     }
     QWidget *focus = QApplication::focusWidget();
-    // The journal's question of the student's name, where the journal asks it.
+    // The journal's question of the student's name, where the journal asks it:
+    // the lists or the field, and what is chosen in the lists (blanks as _).
     const auto *student = Form2->findChild<StudentForm *>();
+    const auto chosen = [](const forms::TListBox *list) {
+        const QString text = list->chosenText();
+        return text.isEmpty() ? u"-"_qs : QString(text).replace(u' ', u'_');
+    };
+    QString dialog = u"dialog=- group=- chosen=-"_qs;
+    if (student && student->isVisible()) {
+        dialog = QStringLiteral("dialog=%1 group=%2 chosen=%3")
+                     .arg(student->choosing() ? u"lists"_qs : u"field"_qs,
+                          chosen(student->ListBox1), chosen(student->ListBox2));
+    }
+    // The roster as last read: its students, or - while there is none.
+    const auto roster
+        = Journal && Journal->rosterWatch() ? Journal->rosterWatch()->roster() : nullptr;
     return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
-                          "exit=%8 focus=%9 righton=%10 question=%11 student=%12 scale=%13")
+                          "exit=%8 focus=%9 righton=%10 question=%11 student=%12 scale=%13 "
+                          "%14 roster=%15")
         .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
         .arg(LabNumber)
         .arg(QuestionOrdinal)
@@ -39,7 +55,8 @@ QString stateLine()
         .arg(rightOn)
         .arg(CurrentQuestion)
         .arg(student && student->isVisible() ? u"shown"_qs : u"-"_qs)
-        .arg(Form2->devicePixelRatioF());
+        .arg(Form2->devicePixelRatioF())
+        .arg(dialog, roster ? QString::number(roster->entries.size()) : u"-"_qs);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ start_program "$PROBE"
 student_window() {
     local w
     for w in $(clients); do
-        [ "$(geometry "$w" | cut -d' ' -f3)" = 400 ] && is_viewable "$w" && { echo "$w"; return 0; }
+        [ "$(geometry "$w" | cut -d' ' -f3)" = 520 ] && is_viewable "$w" && { echo "$w"; return 0; }
     done
     return 1
 }
@@ -24,7 +24,7 @@ check "Enter on a lab button asks the name first" wait_state "student=shown "
 check "no test yet" state_has "form3=hidden "
 check "the focus in the name field" wait_state "focus=StudentForm.Edit1 "
 form=$(student_window)
-check "a window of 400 by 145 in the middle of the screen" geometry_is "$form" "440 327 400 145"
+check "a window of 520 by 157 in the middle of the screen" geometry_is "$form" "380 321 520 157"
 check "transient for the selection window" \
     bash -c "xprop -id $form WM_TRANSIENT_FOR | grep -q $(printf '0x%x' "$(main_window)")"
 check "still one task bar entry" [ "$(taskbar_entries)" = 1 ]
