@@ -9,14 +9,14 @@ namespace journal {
 QString foldText(QStringView text)
 {
     QString folded = text.toString().toCaseFolded();
-    folded.replace(u'ё', u'е');
+    folded.replace(QChar(u'ё'), QChar(u'е'));
     return folded;
 }
 
 QString foldWord(QStringView word)
 {
     QString folded;
-    folded.reserve(word.size());
+    folded.reserve(static_cast<decltype(folded.size())>(word.size()));
     for (const QChar c : foldText(word)) {
         if (c.isLetterOrNumber()) {
             folded += c;

@@ -14,6 +14,9 @@
 
 namespace journal {
 
+// int in Qt 5.
+using Size = decltype(QString().size());
+
 QString RosterEntry::fullName() const
 {
     QStringList parts {surname, name};
@@ -319,7 +322,7 @@ std::vector<QStringList> csvRows(const QByteArray &bytes)
         field.clear();
         any = false;
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (Size i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {

@@ -69,12 +69,12 @@ std::vector<ItemStatistics> itemStatistics(const Results &results, const std::ve
         std::vector<int> marks;
         marks.reserve(static_cast<std::size_t>(r.questions.size()));
         int total = 0;
-        for (qsizetype i = 0; i < r.questions.size(); ++i) {
+        for (decltype(r.questions.size()) i = 0; i < r.questions.size(); ++i) {
             const signed char k = std::size_t(i) < keyed.size() ? keyed[std::size_t(i)] : -1;
             marks.push_back(k >= 0 ? k : (r.questions[i].right ? 1 : 0));
             total += marks.back();
         }
-        for (qsizetype i = 0; i < r.questions.size(); ++i) {
+        for (decltype(r.questions.size()) i = 0; i < r.questions.size(); ++i) {
             const Question &q = r.questions[i];
             Item &item = items[{q.work, q.number}];
             ItemStatistics &f = item.figures;

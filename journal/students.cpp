@@ -4,6 +4,9 @@
 
 namespace journal {
 
+// int in Qt 5.
+using Size = decltype(QString().size());
+
 namespace {
 
 QStringList wordsOf(const QString &part)
@@ -27,14 +30,14 @@ QString sortedKey(QStringList words, const QString &group)
 // Optimal string alignment distance, stopping once it is past one.
 bool withinOneSlip(const QString &a, const QString &b)
 {
-    const qsizetype n = a.size(), m = b.size();
+    const Size n = a.size(), m = b.size();
     if (std::abs(n - m) > 1) {
         return false;
     }
     if (n == m) {
-        qsizetype first = -1;
+        Size first = -1;
         int differ = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (Size i = 0; i < n; ++i) {
             if (a[i] != b[i]) {
                 if (++differ == 1) {
                     first = i;
@@ -50,7 +53,7 @@ bool withinOneSlip(const QString &a, const QString &b)
     }
     const QString &longer = n > m ? a : b;
     const QString &shorter = n > m ? b : a;
-    for (qsizetype i = 0; i < longer.size(); ++i) {
+    for (Size i = 0; i < longer.size(); ++i) {
         if (QString(longer).remove(i, 1) == shorter) {
             return true;
         }

@@ -14,7 +14,11 @@
 
 using journal::Record;
 
+// How a test spoils a whole record.
+using Spoil = std::function<void(Record &)>;
+
 Q_DECLARE_METATYPE(journal::Cancel)
+Q_DECLARE_METATYPE(Spoil)
 
 class TestRegrade : public QObject
 {
@@ -23,10 +27,10 @@ class TestRegrade : public QObject
 private slots:
     void everyWayARecordFailsToAddUp_data()
     {
-        QTest::addColumn<std::function<void(Record &)>>("spoil");
+        QTest::addColumn<Spoil>("spoil");
         QTest::addColumn<QString>("reason");
 
-        using F = std::function<void(Record &)>;
+        using F = Spoil;
         QTest::newRow("a whole test as written") << F([](Record &) {}) << QString();
         QTest::newRow("a work the bank lacks") << F([](Record &r) {
             r.work = 3;
@@ -91,7 +95,7 @@ private slots:
     }
     void everyWayARecordFailsToAddUp()
     {
-        QFETCH(std::function<void(Record &)>, spoil);
+        QFETCH(Spoil, spoil);
         QFETCH(QString, reason);
         Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
                                  {1, 1, 1, 1, 1, 0});
