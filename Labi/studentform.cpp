@@ -158,6 +158,9 @@ QString StudentForm::workLine(int labNumber)
 
 void StudentForm::setRoster(std::shared_ptr<const journal::Roster> roster, bool rosterOnly)
 {
+    if (roster == m_roster && rosterOnly == m_rosterOnly) {
+        return; // a look that found the file unreadable again: the lists as they are
+    }
     m_rosterOnly = rosterOnly;
     const QString group = ListBox1->chosenText();
     const QString groupTyped = ListBox1->typed();

@@ -162,6 +162,35 @@ private slots:
         }
         form.Close();
     }
+
+    // The longest texts a roster keeps (200 characters, journal/roster.cpp)
+    // are cut at their end on one row: the list never scrolls sideways, so
+    // every other row still shows its beginning.
+    void theLongestRosterTextsAreCutAtTheirEnd()
+    {
+        const QString group = QStringLiteral("ЭиУП-23-1 (маг.) ") + QString(183, u'Щ');
+        const QString surname = u"Константинопольская-"_qs + QString(80, u'щ');
+        const QString name = QString(99, u'Ю');
+        auto roster = std::make_shared<journal::Roster>();
+        roster->entries.push_back({group, surname, name, QString()});
+        roster->entries.push_back({group, u"Гончарова"_qs, u"Анна"_qs, QString()});
+        QCOMPARE(roster->entries.front().fullName().size(), 200);
+        QCOMPARE(group.size(), 200);
+        StudentForm form(Form2);
+        form.setRoster(roster, false);
+        form.Ask(9, {});
+        form.ListBox1->choose(0);
+        form.ListBox2->type(surname.left(5));
+        QApplication::processEvents();
+        for (forms::TListBox *list : {form.ListBox1, form.ListBox2}) {
+            QVERIFY2(list->chosen() >= 0, qPrintable(list->objectName()));
+            QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+            const QRect row = list->visualRect(list->currentIndex());
+            QCOMPARE(row.left(), 0);
+            QCOMPARE(row.height(), list->rowHeight());
+        }
+        form.Close();
+    }
 };
 
 QTEST_MAIN(TestTextFit)
