@@ -6,6 +6,7 @@
 // Usage: bench_studentform [GROUPS [STUDENTS-A-GROUP]]   (offscreen unless told)
 #include "Labi/studentform.h"
 #include "forms/application.h"
+#include "forms/qtcompat.h"
 #include "journal/rosterwatch.h"
 
 #include <QApplication>
