@@ -383,6 +383,38 @@ private slots:
         QCOMPARE(form->Edit1->text(), typed);
     }
 
+    // By mouse: a click on what was typed goes to its list, a double click
+    // on a group goes on to its students, one on a student confirms.
+    void theMouseAsWell()
+    {
+        form->setRoster(courseRoster(), false);
+        ask();
+        form->ListBox2->setFocus();
+        QTest::mouseClick(form->Edit2, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form->ListBox1);
+        const auto at = [](forms::TListBox *list, int row) {
+            return list->visualRect(list->model()->index(row, 0)).center();
+        };
+        QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {}, at(form->ListBox1, 1));
+        QCOMPARE(form->ListBox1->chosenText(), u"ИБ-22"_qs);
+        QCOMPARE(QApplication::focusWidget(), form->ListBox2);
+        QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, {}, at(form->ListBox2, 1));
+        QVERIFY(!form->isVisible());
+        QVERIFY(answer && answer->entry);
+        QCOMPARE(answer->student, u"Сидоров Иван"_qs);
+    }
+
+    // Escape from a list is Отмена, as anywhere in the form.
+    void escapeFromAList()
+    {
+        form->setRoster(courseRoster(), false);
+        ask();
+        typeText(u"иб"_qs);
+        press(Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!answer);
+    }
+
     // The refusal is read out as it appears, and leaves with the next key.
     void theRefusalIsAnnouncedAndLeaves()
     {
