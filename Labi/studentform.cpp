@@ -192,6 +192,7 @@ void StudentForm::setRoster(std::shared_ptr<const journal::Roster> roster, bool 
         return;
     }
     // The lists anew, with what was chosen and typed in them, where it still is.
+    Button3->setVisible(!m_rosterOnly);
     fillGroups();
     ListBox1->type(groupTyped);
     const auto at = std::find_if(m_groups.begin(), m_groups.end(), [&group](const QString &g) {

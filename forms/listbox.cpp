@@ -124,7 +124,8 @@ bool TListBox::type(const QString &text)
         return item.id == before && matches(item.text, text);
     });
     m_typed = text;
-    narrow(text, keep ? before : -2);
+    // Blanks alone choose nothing yet.
+    narrow(text, keep ? before : (fold(text).isEmpty() ? -1 : -2));
     emit typedChanged(m_typed);
     return true;
 }

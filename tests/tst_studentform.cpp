@@ -125,6 +125,7 @@ private slots:
         QTest::newRow("the second half of a double surname")
             << names << u"щед"_qs << QStringList {names[4]};
         QTest::newRow("inside a word finds nothing") << names << u"нна"_qs << QStringList {};
+        QTest::newRow("a blank alone chooses no one") << names << u" "_qs << names;
         QTest::newRow("a group without its dash")
             << groups << u"хт23"_qs << QStringList {groups[0]};
         QTest::newRow("a group with a blank for the dash")
@@ -151,6 +152,10 @@ private slots:
             return;
         }
         QCOMPARE(shown(&list), left);
+        if (forms::TListBox::fold(typed).isEmpty()) {
+            QCOMPARE(list.chosen(), -1);
+            return;
+        }
         // The first one left is chosen.
         QCOMPARE(list.chosenText(), left.first());
         QCOMPARE(list.chosen(), static_cast<int>(items.indexOf(left.first())) + 10);
@@ -358,6 +363,17 @@ private slots:
         press(Qt::Key_Return);
         QVERIFY(answer && answer->entry);
         QCOMPARE(answer->student, u"Гончарова Анна Петровна"_qs);
+    }
+
+    // A roster read anew before anything is chosen chooses nothing either.
+    void aNewRosterChoosesNoOne()
+    {
+        form->setRoster(courseRoster(), false);
+        ask();
+        form->setRoster(courseRoster({u"ХТ-23|Гонта Олег"_qs}), false);
+        QCOMPARE(form->ListBox1->chosen(), -1);
+        QCOMPARE(form->ListBox2->count(), 0);
+        QCOMPARE(QApplication::focusWidget(), form->ListBox1);
     }
 
     // The first reading comes after the form opened: the lists, unless the
