@@ -590,7 +590,8 @@ private slots:
         QTRY_COMPARE(changed.count(), 2);
         QCOMPARE(watch.roster()->entries.size(), std::size_t(2));
 
-        writeFile(path, QByteArray("PK\x03\x04 not a workbook", 22));
+        static constexpr char notAWorkbook[] = "PK\x03\x04 not a workbook";
+        writeFile(path, QByteArray(notAWorkbook, sizeof notAWorkbook - 1));
         watch.look();
         QTRY_COMPARE(changed.count(), 3);
         QVERIFY(!watch.error().isEmpty());
