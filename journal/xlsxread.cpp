@@ -27,6 +27,8 @@ constexpr qint64 MaxCells = 1000000; // of the rows given back, gaps included
 constexpr int MaxColumn = 16384; // XFD, as far as Excel goes
 constexpr int MaxRow = 1048576;
 
+using Size = decltype(QString().size()); // int in Qt 5
+
 quint16 u16(const char *p)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(p);
@@ -421,7 +423,7 @@ QString unescapeXstring(const QString &text)
     }
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (Size i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x')
             && text[i + 6] == QLatin1Char('_')) {
             bool ok = false;
@@ -536,7 +538,7 @@ QString partName(const QString &target)
 // "C5" as a 0-based column and row; false for anything else.
 bool cellReference(const QString &reference, int *column, int *row)
 {
-    qsizetype i = 0;
+    Size i = 0;
     int c = 0;
     while (i < reference.size() && i < 3 && reference[i].isLetter()) {
         const char16_t letter = reference[i].toUpper().unicode();

@@ -36,6 +36,8 @@ bool sheetXlsx(const QString &, const journal::Sheet &, const journal::Roster &,
 
 namespace {
 
+using Size = decltype(QString().size()); // int in Qt 5
+
 // libxlsxwriter prints the numbers of its XML (widths, margins) with
 // printf, which in a Russian locale writes a decimal comma: Excel then
 // calls the file damaged. C's numbers while it works.
@@ -69,7 +71,7 @@ QByteArray cellText(const QString &text)
 {
     QString clean;
     clean.reserve(text.size());
-    for (qsizetype i = 0; i < text.size() && clean.size() < 32000; ++i) {
+    for (Size i = 0; i < text.size() && clean.size() < 32000; ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             clean += c;
@@ -349,12 +351,12 @@ void gradesSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &sheet
 
     // The name column takes the longest name a roster is likely to have
     // («Константинопольская Александра Владимировна») and the sheet's own.
-    qsizetype longest = 44;
+    Size longest = 44;
     for (const journal::SheetRow &row : sheet.rows) {
         longest = std::max(longest, nameOf(row, roster).size() + 2);
     }
     book.width(ws, 0, 0, 5);
-    book.width(ws, 1, 1, static_cast<double>(std::min<qsizetype>(longest, 80)));
+    book.width(ws, 1, 1, static_cast<double>(std::min<Size>(longest, 80)));
     for (int k = 0; k < works; ++k) {
         book.width(ws, 2 + 2 * k, 2 + 2 * k, 5);
         book.width(ws, 3 + 2 * k, 3 + 2 * k, 14);
@@ -418,12 +420,12 @@ void attemptsSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &she
         }
         ++r;
     }
-    qsizetype longest = 44;
+    Size longest = 44;
     for (const journal::SheetRow &row : sheet.rows) {
         longest = std::max(longest, nameOf(row, roster).size() + 2);
     }
     book.width(ws, 0, 0, 5);
-    book.width(ws, 1, 1, static_cast<double>(std::min<qsizetype>(longest, 80)));
+    book.width(ws, 1, 1, static_cast<double>(std::min<Size>(longest, 80)));
     if (works > 0) {
         book.width(ws, 2, 1 + works, 15);
     }

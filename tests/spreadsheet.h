@@ -157,24 +157,25 @@ inline QByteArray zipOf(const std::vector<Member> &members, bool zip64 = false)
 // is not there.
 inline std::optional<QByteArray> unzipMember(const QByteArray &zip, const QString &name)
 {
-    auto u16 = [&](qsizetype at) {
+    using Size = decltype(zip.size()); // int in Qt 5
+    auto u16 = [&](Size at) {
         return static_cast<quint32>(static_cast<unsigned char>(zip[at]))
             | static_cast<quint32>(static_cast<unsigned char>(zip[at + 1])) << 8;
     };
-    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
-    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    auto u32 = [&](Size at) { return u16(at) | u16(at + 2) << 16; };
+    const Size end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (end < 0) {
         return std::nullopt;
     }
-    qsizetype at = u32(end + 16);
+    Size at = static_cast<Size>(u32(end + 16));
     for (quint32 i = 0; i < u16(end + 10); ++i) {
         const quint32 method = u16(at + 10);
         const quint32 packed = u32(at + 20);
         const quint32 size = u32(at + 24);
         const quint32 nameLength = u16(at + 28);
-        const qsizetype local = u32(at + 42);
+        const auto local = static_cast<Size>(u32(at + 42));
         if (zip.mid(at + 46, nameLength) == name.toUtf8()) {
-            const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+            const Size data = local + 30 + static_cast<Size>(u16(local + 26) + u16(local + 28));
             if (method == 0) {
                 return zip.mid(data, packed);
             }

@@ -165,7 +165,7 @@ Rows csvTable(const QByteArray &bytes)
         rows << row;
         row.clear();
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (decltype(text.size()) i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
@@ -474,5 +474,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSheetXlsx)
+QTEST_MAIN(TestSheetXlsx)
 #include "tst_sheetxlsx.moc"

@@ -118,6 +118,15 @@ QByteArray row(int number, const QByteArray &cells)
     return "<row r=\"" + QByteArray::number(number) + "\">" + cells + "</row>";
 }
 
+QStringList blanks(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        list << QString();
+    }
+    return list;
+}
+
 Rows rowsOf(const std::vector<QStringList> &rows)
 {
     return Rows(rows.begin(), rows.end());
@@ -284,7 +293,7 @@ private slots:
         }
         QTest::newRow("a lone cell as far right as Excel goes")
             << workbook(row(1, inlineCell("XFD1", "край"))) << false
-            << Rows {QStringList(16383, QString()) << "край"};
+            << Rows {blanks(16383) << "край"};
         QTest::newRow("an empty sheet") << workbook("") << false << Rows {};
     }
 
@@ -471,7 +480,9 @@ private slots:
         QSKIP("built without libxlsxwriter");
 #else
         QFETCH(bool, constantMemory);
-        const QString path = m_dir.filePath(QStringLiteral("список %1.xlsx").arg(constantMemory));
+        // libxlsxwriter takes a char path: on Windows in the ANSI code page,
+        // which need not hold Cyrillic.
+        const QString path = m_dir.filePath(QStringLiteral("roster-%1.xlsx").arg(constantMemory));
         const QByteArray name = QFile::encodeName(path);
         lxw_workbook_options options = {};
         options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
@@ -554,7 +565,7 @@ private slots:
             workbook(row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>") + row(2, inlineCell("B2", "б")),
                      "<si><t>а</t></si>"));
         QVERIFY(journal::xlsxRows(whole, nullptr));
-        for (qsizetype length = 0; length < whole.size(); ++length) {
+        for (decltype(whole.size()) length = 0; length < whole.size(); ++length) {
             QString error;
             QVERIFY2(!journal::xlsxRows(whole.left(length), &error),
                      qPrintable(QStringLiteral("cut at %1").arg(length)));
@@ -571,7 +582,7 @@ private slots:
                        "<si><t>а</t></si>");
         const QByteArray whole = spreadsheet::zipOf(parts);
         int read = 0;
-        for (qsizetype at = 0; at < whole.size(); ++at) {
+        for (decltype(whole.size()) at = 0; at < whole.size(); ++at) {
             QByteArray bytes = whole;
             bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
             QString error;
@@ -636,5 +647,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXlsx)
+QTEST_MAIN(TestXlsx)
 #include "tst_xlsx.moc"
