@@ -220,7 +220,7 @@ QString nameOf(const journal::SheetRow &row, const journal::Roster &roster)
     return row.name;
 }
 
-QString attemptsText(const journal::SheetCell &cell)
+QString attemptsCell(const journal::SheetCell &cell)
 {
     if (cell.attempts <= 0) {
         return {};
@@ -410,7 +410,7 @@ void attemptsSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &she
         book.text(ws, r, 1, nameOf(row, roster), name);
         for (int k = 0; k < works; ++k) {
             const QString text = k < static_cast<int>(row.cells.size())
-                ? attemptsText(row.cells[static_cast<std::size_t>(k)])
+                ? attemptsCell(row.cells[static_cast<std::size_t>(k)])
                 : QString();
             if (text.isEmpty()) {
                 book.blank(ws, r, 2 + k, cellFormat);
