@@ -84,13 +84,15 @@ bench-wine: build windows
 setup-windows:
 	@tools/setup windows
 
-# Qt for Windows is built once from Debian's source of the host's Qt and kept
-# in the user's cache folder (tools/qt-windows).
+# Qt and libxlsxwriter for Windows are built once from Debian's sources of the
+# host's and kept in the user's cache folder (tools/qt-windows,
+# tools/xlsxwriter-windows).
 windows: setup-windows
-	@qt="$$(tools/qt-windows)" && \
+	@qt="$$(tools/qt-windows)" && xlsx="$$(JOBS=$(JOBS) tools/xlsxwriter-windows)" && \
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE="$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-	    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake"
+	    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
+	    -DTAMVIRON_XLSXWRITER_PREFIX="$$xlsx"
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron tamviron-journal windows-setup windows-zip
 
 windows-test: windows

@@ -21,6 +21,7 @@ JOURNAL_METAINFO=$ROOT/usr/share/metainfo/$JOURNAL_APP_ID.metainfo.xml
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 depends_on() { field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
+depends_on_any() { field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxE "$1"; } # a regex
 desktop_key() { sed -n "s/^$1=//p" "${2:-$DESKTOP}"; } # key, entry (the quiz's unless named)
 # A manual page as read at a terminal.
 man_text() { MANWIDTH=200 bounded 30 "man" man -l "$1" 2>/dev/null; }
@@ -41,6 +42,14 @@ depends)
     check "Qt $QT GUI library, which carries the X11 platform plugin" depends_on "libqt${QT}gui$QT"
     check "the fonts the layout is measured with" depends_on fonts-liberation2
     check "the C++ library, found from the binary" depends_on libstdc++6
+    # Its run-time package is named by the library's ABI: libxlsxwriter4 in
+    # Debian 12, libxlsxwriter8 in 13.
+    if nm -D --undefined-only "$JOURNAL" 2>/dev/null | grep -q ' workbook_new_opt$'; then
+        check "libxlsxwriter, which the journal window writes XLSX with" \
+            depends_on_any 'libxlsxwriter[0-9][0-9a-z]*'
+    else
+        echo "tamviron-journal does not call libxlsxwriter: no dependency on it checked"
+    fi
     check "version $VERSION" [ "$(field Version)" = "$VERSION" ]
     check "section education" [ "$(field Section)" = education ]
     check "priority optional" [ "$(field Priority)" = optional ]

@@ -34,7 +34,8 @@ wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "the silent setup ends with code 0" [ $? -eq 0 ]
 check "the program is in Program Files\\Тамвирон" test -f "$program_dir/tamviron.exe"
 check "with its papers" test -f "$program_dir/LICENSE.txt" -a -f "$program_dir/LICENSE-fonts.txt" \
-    -a -f "$program_dir/LICENSE-Qt.txt" -a -f "$program_dir/README.txt"
+    -a -f "$program_dir/LICENSE-Qt.txt" -a -f "$program_dir/LICENSE-libraries.txt" \
+    -a -f "$program_dir/README.txt"
 check "a Start-menu shortcut" test -f "$menu_link"
 check "that starts the quiz" starts "$menu_link" tamviron.exe
 check "the journal window beside it" test -f "$program_dir/tamviron-journal.exe"
