@@ -146,9 +146,9 @@ shot roster-only
 key Escape
 stop_program
 
-# A roster that is garbage: the name is typed even with roster_only, and the
+# A roster that is garbage (an image's bytes): the name is typed even with roster_only, and the
 # reason is said once however often the dialog opens.
-head -c 3000 /dev/urandom >"$ROSTER"
+{ printf '\x89PNG\r\n'; head -c 3000 /dev/zero | tr '\0' '\377'; } >"$ROSTER"
 start_program "$PROBE"
 key Return
 check "garbage: the name's field" wait_state "focus=StudentForm.Edit1 .*student=shown .*dialog=field "
