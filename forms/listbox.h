@@ -22,7 +22,7 @@ public:
     struct Item
     {
         QString text;
-        int id = -1;
+        int id = -1; // 0 or more
     };
     // New items, none chosen, nothing typed.
     void setItems(std::vector<Item> items);

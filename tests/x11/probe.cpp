@@ -43,8 +43,8 @@ QString stateLine()
     const auto roster
         = Journal && Journal->rosterWatch() ? Journal->rosterWatch()->roster() : nullptr;
     return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
-                          "exit=%8 focus=%9 righton=%10 question=%11 student=%12 scale=%13 "
-                          "%14 roster=%15")
+                          "exit=%8 focus=%9 righton=%10 question=%11 student=%12 %13 "
+                          "roster=%14 scale=%15")
         .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
         .arg(LabNumber)
         .arg(QuestionOrdinal)
@@ -55,8 +55,9 @@ QString stateLine()
         .arg(rightOn)
         .arg(CurrentQuestion)
         .arg(student && student->isVisible() ? u"shown"_qs : u"-"_qs)
-        .arg(Form2->devicePixelRatioF())
-        .arg(dialog, roster ? QString::number(roster->entries.size()) : u"-"_qs);
+        // The roster's texts last, in one call: a later arg() would read them for markers.
+        .arg(dialog, roster ? QString::number(roster->entries.size()) : u"-"_qs,
+             QString::number(Form2->devicePixelRatioF()));
 }
 
 } // namespace

@@ -59,7 +59,7 @@ one_answer_and_out() {
 
 configure false
 start_program "$PROBE"
-check "the roster is read" wait_state "roster=7$"
+check "the roster is read" wait_state "roster=7 "
 key Down Down Down Down
 check "the fifth lab button, work 9" wait_state "focus=Form2.Button5 "
 key Return
@@ -115,7 +115,7 @@ printf 'ХТ-23;Гонта Олег\n' >>"$ROSTER"
 sleep 3.2 # the least time between two looks at the file
 key Return
 check "the dialog opens" wait_state "dialog=lists "
-check "the roster is read again" wait_state "roster=8$"
+check "the roster is read again" wait_state "roster=8 "
 xdotool type --delay 40 "хт"
 key Return
 xdotool type --delay 40 "гонт"
@@ -135,7 +135,7 @@ stop_program
 # roster_only: no «Нет в списке», the tab order without it.
 configure true
 start_program "$PROBE"
-check "roster_only: the roster is read" wait_state "roster=8$"
+check "roster_only: the roster is read" wait_state "roster=8 "
 key Return
 check "roster_only: the lists" wait_state "focus=StudentForm.ListBox1 .*dialog=lists "
 key Tab Tab Tab

@@ -41,7 +41,7 @@ printf 'Группа;ФИО\nХТ-23;Гончарова Анна Петровн�
     >"$WORK/students.csv"
 printf 'roster=%s\n' "$WORK/students.csv" >>"$WORK/etc/tamviron/tamviron.conf"
 start_program "$PROBE"
-expect "the roster is read" wait_state "roster=3$" 30
+expect "the roster is read" wait_state "roster=3 " 30
 key Down Down Down Down
 expect "work 9's button" hear_like '^Определение концентрации пыли в воздухе рабочей зоны\..*ЛР N09 push button'
 key Return
