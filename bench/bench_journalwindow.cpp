@@ -7,6 +7,7 @@
 //        bench_journalwindow --window FOLDER     the window alone, for its memory
 // (offscreen unless told)
 #include "journalwindow/journalwindow.h"
+#include "journalwindow/resultspage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
