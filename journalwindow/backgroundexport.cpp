@@ -14,12 +14,13 @@ struct BackgroundExport::State
     QString error;
 };
 
-BackgroundExport::BackgroundExport(QWidget *window, const QString &label, Work work)
+BackgroundExport::BackgroundExport(QWidget *window, const QString &title, const QString &label,
+                                   Work work)
     : QObject(window), m_state(std::make_shared<State>()), m_work(std::move(work))
 {
     m_dialog = new QProgressDialog(label, QStringLiteral("Отмена"), 0, 0, window);
     m_dialog->setObjectName(QStringLiteral("exportProgress"));
-    m_dialog->setWindowTitle(label);
+    m_dialog->setWindowTitle(title);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);

@@ -23,7 +23,7 @@ public:
     // Runs on the thread: only what it was given, no widget, no pixmap.
     using Work = std::function<bool(const journalview::Progress &progress, QString *error)>;
 
-    BackgroundExport(QWidget *window, const QString &label, Work work);
+    BackgroundExport(QWidget *window, const QString &title, const QString &label, Work work);
     // Stops the work and waits for it: a step is a few rows.
     ~BackgroundExport() override;
 

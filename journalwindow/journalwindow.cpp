@@ -385,7 +385,7 @@ void JournalWindow::saveResultsPdf()
     const std::vector<int> rows = m_resultsPage->rows();
     const journal::Filter filter = m_resultsPage->filter();
     m_export = new BackgroundExport(
-        this, QStringLiteral("Лист для подписи: тестов %1").arg(rows.size()),
+        this, caption, QStringLiteral("Сохраняется лист для подписи: тестов %1").arg(rows.size()),
         [path, results, rows, filter](const journalview::Progress &progress, QString *error) {
             return journalview::resultsPdf(path, *results, rows, filter, error, progress);
         });

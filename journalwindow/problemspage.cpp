@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,15 +38,35 @@ ProblemsPage::ProblemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Не�
         {QStringLiteral("Файл"), QStringLiteral("Что с ним"), QStringLiteral("Почему")});
     m_problems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_problems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_problems->setWordWrap(false);
+    // A reason is read whole, in as many lines as the width leaves it.
+    m_problems->setWordWrap(true);
     m_problems->setTabKeyNavigation(false);
     m_problems->verticalHeader()->hide();
     m_problems->horizontalHeader()->setStretchLastSection(true);
-    // A record's name is about 60 characters; the reason has the rest.
-    const int character = m_problems->fontMetrics().averageCharWidth();
-    m_problems->setColumnWidth(0, 40 * character);
-    m_problems->setColumnWidth(1, 20 * character);
+    // As wide as a record's name and the longest kind; the reason has the rest.
+    const QFontMetrics metrics = m_problems->fontMetrics();
+    const int margins
+        = 2 * (m_problems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    m_problems->setColumnWidth(0,
+                               metrics.horizontalAdvance(QStringLiteral(
+                                   "2026-12-15T10-42-07+0300_lab3-pc07_3f9c2a1e4b7d.json"))
+                                   + margins);
+    int kind = 0;
+    for (const auto k : {journal::Problem::Unreadable, journal::Problem::Malformed,
+                         journal::Problem::Unfinished, journal::Problem::Duplicate}) {
+        kind = std::max(kind, metrics.horizontalAdvance(journalview::problemKindText(k)));
+    }
+    m_problems->setColumnWidth(1, kind + margins);
+    connect(m_problems->horizontalHeader(), &QHeaderView::sectionResized, m_problems,
+            &QTableView::resizeRowsToContents);
     layout->addWidget(m_problems, 1);
+}
+
+// The rows as high as their reasons take at the width the page has now.
+void ProblemsPage::showEvent(QShowEvent *event)
+{
+    JournalPage::showEvent(event);
+    m_problems->resizeRowsToContents();
 }
 
 void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &config)
@@ -64,6 +85,7 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
         }
         ++row;
     }
+    m_problems->resizeRowsToContents();
     setTitle(reading.problems.empty()
                  ? QStringLiteral("&Неполадки")
                  : QStringLiteral("&Неполадки (%1)").arg(reading.problems.size()));

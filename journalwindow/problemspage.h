@@ -23,6 +23,9 @@ public:
     QTableWidget *table() const { return m_problems; }
     QLabel *setup() const { return m_setup; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLabel *m_setup = nullptr;
     QTableWidget *m_problems = nullptr;

@@ -223,7 +223,8 @@ void ResultsPage::fitColumns()
 }
 
 // The student and the work share what the other columns leave of the
-// table's width, the name a little more: the work is known by its number.
+// table's width: the name a little more on a narrow screen, as much as a
+// long name takes on a wide one, and the work the rest.
 void ResultsPage::shareTheRest()
 {
     if (!m_sharing || m_studentColumn < 0 || m_workColumn < 0) {
@@ -237,7 +238,9 @@ void ResultsPage::shareTheRest()
         }
     }
     const int least = header->minimumSectionSize();
-    const int student = std::max(least, rest * 11 / 20);
+    const int longName = m_view->fontMetrics().horizontalAdvance(
+        QStringLiteral("Константинопольская Александра Владимировна"));
+    const int student = std::max(least, std::min(rest * 11 / 20, longName));
     const int work = std::max(least, rest - student);
     m_sizing = true;
     header->resizeSection(m_studentColumn, student);
