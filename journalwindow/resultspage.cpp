@@ -50,7 +50,9 @@ ResultsPage::ResultsPage(QWidget *parent) : JournalPage(QStringLiteral("&Рез�
     for (const bank::LabBlock *block : bank::LabBlocks) {
         m_work->addItem(journalview::workText(block->labNumber), block->labNumber);
     }
-    m_work->setMinimumContentsLength(24);
+    // Narrow enough for the two rows to fit 1024 pixels in a larger face;
+    // the list opens as wide as its titles.
+    m_work->setMinimumContentsLength(16);
     m_work->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     filters->addWidget(label(QStringLiteral("Ра&бота:"), m_work), 0, 0);
     filters->addWidget(m_work, 0, 1);
