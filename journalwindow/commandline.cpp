@@ -128,7 +128,10 @@ Invocation parse(const QStringList &arguments)
         return a;
     }
 
-    // The command: one at most; none is the window.
+    // The command: one at most; none is the window. A command that writes a
+    // file in a form the teacher picks would take --pdf as that file's
+    // option, and --pdf is then no command of its own. Each command then
+    // reads its folder, its file and the options it takes, below.
     QStringList commands;
     QStringList filters;
     for (const Option &option : Options) {
