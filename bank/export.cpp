@@ -86,7 +86,7 @@ int writePdf(char *program, const char *path, bank::Date printed, const char *jo
         }
         for (const journal::Problem &problem : reading.problems) {
             std::fprintf(stderr, "bank-export: %s: %s: %s\n", qPrintable(problem.file),
-                         qPrintable(journal::problemKindName(problem.kind)),
+                         qPrintable(journalview::problemKindText(problem.kind)),
                          qPrintable(problem.reason));
         }
         const journal::Results results(std::move(reading.entries));

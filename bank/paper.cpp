@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace paper {
 
 namespace {
@@ -181,8 +183,25 @@ QSizeF textSize(const QFont &font, qreal width, const QString &text)
 
 } // namespace
 
-bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error)
+bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error,
+                const std::function<bool(int done, int total)> &progress)
 {
+    // The steps told: each row measured, then each row drawn.
+    const int rowCount = static_cast<int>(table.rows.size());
+    const int steps = 2 * rowCount;
+    int done = 0;
+    const auto step = [&] {
+        ++done;
+        return !progress || (done % 64 != 0 && done != steps) || progress(done, steps);
+    };
+    const auto stopped = [&] {
+        *error = QStringLiteral("stopped: %1 not written").arg(path);
+        return false;
+    };
+    if (progress && !progress(0, steps)) {
+        return stopped();
+    }
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
@@ -194,25 +213,33 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
     const Page page {qreal(writer.width()), writer.height() - 24 * pointToDevice,
                      24 * pointToDevice};
 
-    QPainter painter(&writer);
     const QFont headingFont = face(HeadingFamily, 15, true);
     const QFont bodyFont = face(BodyFamily, sheet.bodyPoints);
     const QFont cellFont = face(BodyFamily, 8.5);
     const QFont headFont = face(BodyFamily, 8.5, true);
     const QFont footerFont = face(BodyFamily, FooterPoints);
     constexpr qreal Padding = 3;
+    // A figure aligned to the right keeps this far from the text of the
+    // next column, which starts at its left.
+    const qreal figureGap = 6 * pointToDevice;
     const qreal gap = 8 * pointToDevice;
 
     std::vector<qreal> widths;
     for (const Table::Column &column : table.columns) {
         widths.push_back(column.share * page.width);
     }
+    // The cell's text box within its column.
+    const auto inner = [&](std::size_t c, qreal x, qreal top, qreal height) {
+        const qreal right = table.columns[c].right ? figureGap : Padding;
+        return QRectF(x + Padding, top + Padding, widths[c] - Padding - right,
+                      height - 2 * Padding);
+    };
     const auto rowHeight = [&](const QStringList &cells, const QFont &font) {
         qreal height = 0;
         for (std::size_t c = 0; c < widths.size() && c < std::size_t(cells.size()); ++c) {
             height = std::max(
                 height,
-                textSize(font, widths[c] - 2 * Padding, cells[static_cast<int>(c)]).height());
+                textSize(font, inner(c, 0, 0, 0).width(), cells[static_cast<int>(c)]).height());
         }
         return height + 2 * Padding;
     };
@@ -221,80 +248,41 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         titles << column.title;
     }
     const qreal headHeight = rowHeight(titles, headFont);
+    std::vector<qreal> heights;
+    heights.reserve(table.rows.size());
+    for (const QStringList &cells : table.rows) {
+        heights.push_back(rowHeight(cells, cellFont));
+        if (!step()) {
+            return stopped();
+        }
+    }
 
-    // Each item on a page: where it starts, and what draws it there.
-    struct Placed
-    {
-        int page;
-        qreal top;
-        std::function<void(qreal top)> draw;
-    };
-    std::vector<Placed> placed;
-    int pageNumber = 0;
-    qreal y = 0;
-    const auto place = [&](qreal height, std::function<void(qreal)> draw) {
-        placed.push_back({pageNumber, y, std::move(draw)});
-        y += height;
-    };
-    const auto text = [&](const QString &what, const QFont &font, qreal after, int flags = 0,
-                          QColor color = Qt::black) {
-        const qreal height = textSize(font, page.width, what).height();
-        place(height + after, [&, what, font, flags, color, height](qreal top) {
-            painter.setFont(font);
-            painter.setPen(color);
-            painter.drawText(QRectF(0, top, page.width, height), Qt::TextWordWrap | flags, what);
-        });
-    };
+    QPainter painter(&writer);
     const auto rule = [&](qreal top, qreal thickness, const QColor &color) {
         painter.setPen(QPen(color, thickness));
         painter.drawLine(QPointF(0, top), QPointF(page.width, top));
     };
-    const auto row = [&](const QStringList &cells, const QFont &font, bool head) {
-        const qreal height = head ? headHeight : rowHeight(cells, font);
-        place(height, [&, cells, font, head, height](qreal top) {
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            qreal x = 0;
-            for (std::size_t c = 0; c < widths.size(); ++c) {
-                const Qt::Alignment align = table.columns[c].right ? Qt::AlignRight : Qt::AlignLeft;
-                if (c < std::size_t(cells.size())) {
-                    painter.drawText(QRectF(x + Padding, top + Padding, widths[c] - 2 * Padding,
-                                            height - 2 * Padding),
-                                     Qt::TextWordWrap | align, cells[static_cast<int>(c)]);
-                }
-                x += widths[c];
+    const auto drawRow = [&](const QStringList &cells, const QFont &font, bool head, qreal top,
+                             qreal height) {
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        qreal x = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const Qt::Alignment align = table.columns[c].right ? Qt::AlignRight : Qt::AlignLeft;
+            if (c < std::size_t(cells.size())) {
+                painter.drawText(inner(c, x, top, height), Qt::TextWordWrap | align,
+                                 cells[static_cast<int>(c)]);
             }
-            rule(top + height, head ? 1.0 : 0.5, head ? QColor(Qt::black) : QColor(Qt::lightGray));
-        });
+            x += widths[c];
+        }
+        rule(top + height, head ? 1.0 : 0.5, head ? QColor(Qt::black) : QColor(Qt::lightGray));
     };
-    const auto newPage = [&] {
-        ++pageNumber;
-        y = 0;
-        row(titles, headFont, true);
+    const auto textHeight = [&](const QString &what, const QFont &font) {
+        return textSize(font, page.width, what).height();
     };
 
-    text(table.heading, headingFont, 4);
-    for (const QString &line : table.preface) {
-        text(line, bodyFont, 2);
-    }
-    y += gap;
-    row(titles, headFont, true);
-    for (const QStringList &cells : table.rows) {
-        const qreal height = rowHeight(cells, cellFont);
-        // A row taller than a page is cut at the page's foot all the same.
-        if (y + height > page.height && y > headHeight) {
-            newPage();
-        }
-        row(cells, cellFont, false);
-    }
-    y += gap;
-    const qreal closing = textSize(bodyFont, page.width, table.closing).height();
-    if (y + closing > page.height) {
-        ++pageNumber;
-        y = 0;
-    }
-    text(table.closing, bodyFont, 0);
     QTextDocument signature; // drawn at the end, with the rest
+    qreal signatureHeight = 0;
     if (!table.signatureOf.isEmpty()) {
         signature.setDocumentMargin(0);
         signature.setDefaultFont(bodyFont);
@@ -302,36 +290,123 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         signature.setTextWidth(page.width);
         QTextCursor cursor(&signature);
         insertSignature(cursor, table.signatureOf, charFormat(bodyFont));
-        const qreal height = signature.size().height() + 3 * gap;
-        if (y + height > page.height) {
+        signatureHeight = signature.size().height() + 3 * gap;
+    }
+    // The totals and the signature stay together, and with the last rows.
+    const qreal closingHeight = textHeight(table.closing, bodyFont);
+    const qreal endHeight = gap + closingHeight + signatureHeight;
+    constexpr int RowsWithTheEnd = 3;
+
+    qreal prefaceHeight = textHeight(table.heading, headingFont) + 4;
+    for (const QString &line : table.preface) {
+        prefaceHeight += textHeight(line, bodyFont) + 2;
+    }
+    prefaceHeight += gap;
+
+    // Where each row goes: its page and top. A break can be asked for
+    // before one row, to take the last rows to the page of the end.
+    struct Place
+    {
+        int page;
+        qreal top;
+    };
+    std::vector<Place> places(table.rows.size());
+    int endPage = 0;
+    qreal endTop = 0;
+    bool endAlone = false;
+    const auto paginate = [&](int breakBefore) {
+        int pageNumber = 0;
+        qreal y = prefaceHeight + headHeight;
+        for (int r = 0; r < rowCount; ++r) {
+            const qreal height = heights[static_cast<std::size_t>(r)];
+            // A row taller than a page is cut at the page's foot all the same.
+            if ((y + height > page.height || r == breakBefore) && y > headHeight) {
+                ++pageNumber;
+                y = headHeight;
+            }
+            places[static_cast<std::size_t>(r)] = {pageNumber, y};
+            y += height;
+        }
+        endAlone = y + endHeight > page.height;
+        if (endAlone) {
             ++pageNumber;
             y = 0;
         }
-        place(height, [&](qreal top) {
-            painter.save();
-            painter.translate(0, top + 3 * gap);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.palette.setColor(QPalette::Text, Qt::black);
-            signature.documentLayout()->draw(&painter, context);
-            painter.restore();
-        });
+        endPage = pageNumber;
+        endTop = y;
+    };
+    paginate(-1);
+    // The end keeps a few of the last rows on its page, so that the
+    // signature never stands alone under nothing: they move to it when
+    // they and the end fit on one page.
+    const int lastRows = std::min(RowsWithTheEnd, rowCount);
+    const auto rowsWithTheEnd = [&] {
+        return static_cast<int>(std::count_if(places.begin(), places.end(),
+                                              [&](const Place &p) { return p.page == endPage; }));
+    };
+    if (rowsWithTheEnd() < lastRows) {
+        const int first = rowCount - lastRows;
+        qreal moved = headHeight + endHeight;
+        for (int r = first; r < rowCount; ++r) {
+            moved += heights[static_cast<std::size_t>(r)];
+        }
+        if (moved <= page.height) {
+            paginate(first);
+        }
     }
 
-    const int pages = pageNumber + 1;
-    std::size_t next = 0;
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0) {
-            writer.newPage();
-        }
-        for (; next < placed.size() && placed[next].page == p; ++next) {
-            placed[next].draw(placed[next].top);
-        }
+    const int pages = endPage + 1;
+    const auto footer = [&](int p) {
         painter.setFont(footerFont);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, page.height, page.width, page.footer),
                          Qt::AlignHCenter | Qt::AlignBottom,
                          QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages));
+    };
+    const auto text = [&](const QString &what, const QFont &font, qreal top) {
+        const qreal height = textHeight(what, font);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, top, page.width, height), Qt::TextWordWrap, what);
+        return height;
+    };
+
+    qreal y = text(table.heading, headingFont, 0) + 4;
+    for (const QString &line : table.preface) {
+        y += text(line, bodyFont, y) + 2;
     }
+    drawRow(titles, headFont, true, prefaceHeight, headHeight);
+    int current = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        const Place &place = places[static_cast<std::size_t>(r)];
+        while (current < place.page) {
+            footer(current++);
+            writer.newPage();
+            drawRow(titles, headFont, true, 0, headHeight);
+        }
+        drawRow(table.rows[static_cast<std::size_t>(r)], cellFont, false, place.top,
+                heights[static_cast<std::size_t>(r)]);
+        if (!step()) {
+            painter.end();
+            file.cancelWriting();
+            return stopped();
+        }
+    }
+    while (current < endPage) {
+        footer(current++);
+        writer.newPage();
+    }
+    y = endTop + (endAlone ? 0 : gap);
+    y += text(table.closing, bodyFont, y);
+    if (!table.signatureOf.isEmpty()) {
+        painter.save();
+        painter.translate(0, y + 3 * gap);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        signature.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    footer(current);
     if (!painter.end() || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;

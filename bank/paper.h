@@ -73,6 +73,9 @@ struct Table
     QString signatureOf; // "Преподаватель:"
 };
 
-bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error);
+// progress is told the steps done (rows measured, then drawn) of all; false
+// stops the work and leaves no file.
+bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error,
+                const std::function<bool(int done, int total)> &progress = {});
 
 } // namespace paper

@@ -9,6 +9,7 @@
 //                                                roster and each group's sheet
 // (offscreen unless told)
 #include "journalwindow/journalwindow.h"
+#include "journalwindow/resultspage.h"
 
 #include "journal/regrade.h"
 #include "journal/roster.h"

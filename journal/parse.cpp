@@ -97,7 +97,7 @@ public:
     bool fail(const char *what)
     {
         if (m_error.isEmpty()) {
-            m_error = QString::fromLatin1(what);
+            m_error = QString::fromUtf8(what);
         }
         return false;
     }
@@ -108,7 +108,7 @@ public:
     {
         skipBlanks();
         if (m_p == m_end) {
-            return fail("a value is missing");
+            return fail("нет значения");
         }
         switch (*m_p) {
         case '"':
@@ -139,14 +139,14 @@ public:
     bool string(QString *text, bool cacheable = false)
     {
         if (!take('"')) {
-            return fail("a text is missing");
+            return fail("не хватает текста");
         }
         const char *start = m_p;
         bool plain = true;
         while (m_p < m_end && *m_p != '"') {
             const auto c = static_cast<unsigned char>(*m_p);
             if (c < 0x20) {
-                return fail("a control character in a text");
+                return fail("управляющий символ в тексте");
             }
             if (c == '\\') {
                 plain = false;
@@ -156,11 +156,11 @@ public:
             } else if (c < 0x80) {
                 ++m_p;
             } else if (!utf8Sequence()) {
-                return fail("not UTF-8");
+                return fail("текст не в UTF-8");
             }
         }
         if (m_p == m_end) {
-            return fail("a text is not closed");
+            return fail("текст не закрыт кавычкой");
         }
         const char *stop = m_p++;
         if (!text) {
@@ -215,9 +215,9 @@ public:
     template<typename Read> bool members(int depth, Read read)
     {
         if (depth >= MaxDepth) {
-            return fail("nested too deep");
+            return fail("слишком глубокая вложенность");
         }
-        if (!expect('{', "not an object")) {
+        if (!expect('{', "не объект")) {
             return false;
         }
         if (take('}')) {
@@ -225,11 +225,11 @@ public:
         }
         do {
             QByteArray name;
-            if (!key(&name) || !expect(':', "a colon is missing") || !read(name)) {
+            if (!key(&name) || !expect(':', "не хватает двоеточия") || !read(name)) {
                 return false;
             }
         } while (take(','));
-        return expect('}', "an object is not closed");
+        return expect('}', "объект не закрыт");
     }
 
 private:
@@ -237,7 +237,7 @@ private:
     {
         const std::size_t n = std::strlen(w);
         if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, w, n) != 0) {
-            return fail("not a value");
+            return fail("не значение JSON");
         }
         m_p += static_cast<std::ptrdiff_t>(n);
         return true;
@@ -252,7 +252,7 @@ private:
             ++m_p;
         }
         if (m_p == m_end || !digit(*m_p)) {
-            return fail("not a value");
+            return fail("не значение JSON");
         }
         if (*m_p == '0') {
             ++m_p;
@@ -264,7 +264,7 @@ private:
         if (m_p < m_end && *m_p == '.') {
             ++m_p;
             if (m_p == m_end || !digit(*m_p)) {
-                return fail("not a number");
+                return fail("неверное число");
             }
             while (m_p < m_end && digit(*m_p)) {
                 ++m_p;
@@ -276,7 +276,7 @@ private:
                 ++m_p;
             }
             if (m_p == m_end || !digit(*m_p)) {
-                return fail("not a number");
+                return fail("неверное число");
             }
             while (m_p < m_end && digit(*m_p)) {
                 ++m_p;
@@ -286,7 +286,7 @@ private:
         const double d
             = QByteArray::fromRawData(start, static_cast<int>(m_p - start)).toDouble(&ok);
         if (!ok || !std::isfinite(d)) {
-            return fail("a number out of range");
+            return fail("число вне пределов");
         }
         *out = d;
         return true;
@@ -319,7 +319,7 @@ private:
     {
         ++m_p; // the backslash
         if (m_p == m_end) {
-            return fail("a text is not closed");
+            return fail("текст не закрыт кавычкой");
         }
         const char c = *m_p++;
         char16_t unit = 0;
@@ -347,13 +347,13 @@ private:
         case 'u': {
             const int code = hex4();
             if (code < 0) {
-                return fail("a broken \\u escape");
+                return fail("неверная запись \\u");
             }
             unit = static_cast<char16_t>(code);
             break;
         }
         default:
-            return fail("an unknown escape");
+            return fail("неизвестная запись после \\");
         }
         if (out) {
             out->append(QChar(unit));
@@ -404,7 +404,7 @@ private:
     {
         skipBlanks();
         if (m_p == m_end) {
-            return fail("a value is missing");
+            return fail("нет значения");
         }
         const char open = *m_p;
         if (open != '{' && open != '[') {
@@ -412,7 +412,7 @@ private:
             return value(&ignored, false, depth);
         }
         if (depth >= MaxDepth) {
-            return fail("nested too deep");
+            return fail("слишком глубокая вложенность");
         }
         ++m_p;
         const char close = open == '{' ? '}' : ']';
@@ -420,14 +420,14 @@ private:
             return true;
         }
         do {
-            if (open == '{' && (!key(nullptr) || !expect(':', "a colon is missing"))) {
+            if (open == '{' && (!key(nullptr) || !expect(':', "не хватает двоеточия"))) {
                 return false;
             }
             if (!skip(depth + 1)) {
                 return false;
             }
         } while (take(','));
-        return expect(close, "not closed");
+        return expect(close, "не закрыт список или объект");
     }
 
     const char *m_begin;
@@ -446,7 +446,7 @@ public:
     QString text(const Value &v, const char *key)
     {
         if (!v.isString()) {
-            fail(key, "text");
+            fail(key, "текст");
             return {};
         }
         return v.text;
@@ -455,7 +455,7 @@ public:
     {
         const double d = v.number;
         if (v.kind != Value::Number || d != std::floor(d) || d < low || d > high) {
-            fail(key, "a whole number in range");
+            fail(key, "целое число в допустимых пределах");
             return 0;
         }
         return static_cast<int>(d);
@@ -463,7 +463,7 @@ public:
     double number(const Value &v, const char *key, double low, double high)
     {
         if (v.kind != Value::Number || !(v.number >= low && v.number <= high)) {
-            fail(key, "a number in range");
+            fail(key, "число в допустимых пределах");
             return 0;
         }
         return v.number;
@@ -474,7 +474,7 @@ public:
             return false;
         }
         if (v.kind != Value::True && v.kind != Value::False) {
-            fail(key, "true or false");
+            fail(key, "true или false");
             return false;
         }
         return v.kind == Value::True;
@@ -484,15 +484,15 @@ public:
         const QString t = text(v, key);
         const QDateTime parsed = isoTime(t);
         if (m_problem.isEmpty() && !parsed.isValid()) {
-            fail(key, "a time");
+            fail(key, "время");
         }
         return parsed;
     }
     void fail(const char *key, const char *what)
     {
         if (m_problem.isEmpty()) {
-            m_problem = QStringLiteral("%1\"%2\" is not %3")
-                            .arg(m_where, QLatin1String(key), QLatin1String(what));
+            m_problem = QStringLiteral("%1поле \"%2\" — не %3")
+                            .arg(m_where, QLatin1String(key), QString::fromUtf8(what));
         }
     }
     void setProblem(const QString &problem)
@@ -621,7 +621,7 @@ bool readRecord(Scanner &in, RawRecord *r)
                 }
                 r->list.push_back(std::move(q));
             } while (in.take(','));
-            return in.expect(']', "a list is not closed");
+            return in.expect(']', "список не закрыт");
         }
         struct Key
         {
@@ -652,9 +652,9 @@ bool readRecord(Scanner &in, RawRecord *r)
 Parsed notComplete(const Scanner &in)
 {
     return {std::nullopt,
-            QStringLiteral("not complete JSON (%1 at byte %2): half-written or damaged")
-                .arg(in.error())
-                .arg(in.offset())};
+            QStringLiteral("не целый JSON (байт %1: %2) — файл записан не до конца или испорчен")
+                .arg(in.offset())
+                .arg(in.error())};
 }
 
 } // namespace
@@ -662,7 +662,7 @@ Parsed notComplete(const Scanner &in)
 Parsed fromJson(const QByteArray &bytes, TextCache *cache)
 {
     if (bytes.trimmed().isEmpty()) {
-        return {std::nullopt, QStringLiteral("empty")};
+        return {std::nullopt, QStringLiteral("пустой файл")};
     }
     const char *data = bytes.constData();
     qsizetype size = bytes.size();
@@ -680,13 +680,13 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
         }
         in.skipBlanks();
         if (!in.atEnd()) {
-            in.fail("more after the end");
+            in.fail("после конца есть еще текст");
             return notComplete(in);
         }
-        return {std::nullopt, QStringLiteral("JSON, but not an object")};
+        return {std::nullopt, QStringLiteral("JSON, но не объект: не запись журнала")};
     }
     if (!in.peek('{')) {
-        in.fail("not a value");
+        in.fail("не значение JSON");
         return notComplete(in);
     }
     if (!readRecord(in, &raw)) {
@@ -694,19 +694,19 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     }
     in.skipBlanks();
     if (!in.atEnd()) {
-        in.fail("more after the end");
+        in.fail("после конца есть еще текст");
         return notComplete(in);
     }
 
     if (raw.format.kind != Value::Number) {
-        return {std::nullopt, QStringLiteral("no \"format\": not a journal record")};
+        return {std::nullopt, QStringLiteral("нет поля \"format\": не запись журнала")};
     }
     if (raw.format.number != std::floor(raw.format.number) || raw.format.number < 1) {
         return {std::nullopt, QStringLiteral("\"format\" is not a whole number from 1")};
     }
     if (raw.format.number > Format) {
         return {std::nullopt,
-                QStringLiteral("format %1, newer than this program reads (%2)")
+                QStringLiteral("формат %1 новее тех, что читает эта версия программы (до %2)")
                     .arg(raw.format.number)
                     .arg(Format)};
     }
@@ -744,32 +744,32 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     r.ended = f.time(raw.ended, "ended");
     const std::optional<Ending> ending = endingFromName(f.text(raw.endedBy, "ended_by"));
     if (!ending) {
-        f.fail("ended_by", "grade, exit or quit");
+        f.fail("ended_by", "grade, exit или quit");
     }
     r.endedBy = ending.value_or(Ending::Quit);
     r.right = f.integer(raw.right, "right", 0, 6);
     r.wrong = f.integer(raw.wrong, "wrong", 0, 6);
     r.grade = f.text(raw.grade, "grade");
     if (f.problem().isEmpty() && !isRecordId(r.id)) {
-        f.fail("id", "32 hexadecimal digits");
+        f.fail("id", "32 шестнадцатеричные цифры");
     }
     if (raw.questions.kind != Value::Array) {
-        f.fail("questions", "a list");
+        f.fail("questions", "список");
     }
     if (raw.list.size() > 6) {
-        f.setProblem(QStringLiteral("more than six questions"));
+        f.setProblem(QStringLiteral("больше шести вопросов"));
     }
     for (std::size_t i = 0; i < raw.list.size() && i < 6 && f.problem().isEmpty(); ++i) {
         const RawQuestion &given = raw.list[i];
         if (!given.isObject) {
-            f.setProblem(QStringLiteral("question %1 is not an object").arg(i + 1));
+            f.setProblem(QStringLiteral("вопрос %1 — не объект").arg(i + 1));
             break;
         }
-        Checks q(QStringLiteral("question %1: ").arg(i + 1));
+        Checks q(QStringLiteral("вопрос %1: ").arg(i + 1));
         Question question;
         const QString place = q.text(given.question, "question");
         if (q.problem().isEmpty() && !parsePlace(place, &question.work, &question.number)) {
-            q.fail("question", "work.number");
+            q.fail("question", "номер вида «работа.вопрос»");
         }
         question.timedOut = q.flag(given.timeout, "timeout", true);
         if (!question.timedOut) {

@@ -43,24 +43,20 @@ struct Outcome
     QString reason;
 };
 
-QString sizeText(qint64 bytes)
-{
-    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
-                                : QStringLiteral("%1 bytes").arg(bytes);
-}
-
+// Only a file above MaxRecordBytes is told by its size: megabytes.
 Outcome tooLarge(qint64 size)
 {
     return {std::nullopt, Problem::Malformed,
-            QStringLiteral("%1, too large for a record: not read").arg(sizeText(size))};
+            QStringLiteral("файл в %1 МБ — слишком большой для записи, не читался")
+                .arg(size / (1024 * 1024))};
 }
 
 Outcome parse(const QByteArray &bytes, bool part, TextCache *cache)
 {
     if (part) {
         return {std::nullopt, Problem::Unfinished,
-                QStringLiteral("a copy not finished: the record stays in its computer's spool "
-                               "until a whole copy is here")};
+                QStringLiteral("копия не дописана: запись ждет в очереди своего компьютера, "
+                               "пока сюда не дойдет целая копия")};
     }
     Parsed parsed = fromJson(bytes, cache);
     if (!parsed.record) {
@@ -80,11 +76,11 @@ QString listFolder(const QString &folder, std::vector<Name> *names)
 {
     QDir dir(folder);
     if (!dir.exists()) {
-        return QStringLiteral("the folder is not there");
+        return QStringLiteral("папки нет");
     }
     const QStringList all = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (all.isEmpty() && !dir.isReadable()) {
-        return QStringLiteral("the folder cannot be listed");
+        return QStringLiteral("нет права просматривать папку");
     }
     for (const QString &name : all) {
         const bool part = endsWith(name, QLatin1String(".json.part"));
@@ -99,7 +95,10 @@ Outcome readOne(const QString &folder, const Name &name, TextCache *cache)
 {
     QFile file(folder + u'/' + name.text);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, Problem::Unreadable, file.errorString()};
+        return {std::nullopt, Problem::Unreadable,
+                file.error() == QFileDevice::PermissionsError
+                    ? QStringLiteral("нет права читать файл")
+                    : QStringLiteral("файл не читается: %1").arg(file.errorString())};
     }
     if (file.size() > MaxRecordBytes) {
         return tooLarge(file.size());
@@ -113,16 +112,41 @@ Outcome readOne(const QString &folder, const Name &name, TextCache *cache)
 
 #else
 
-QString errnoText(int code)
+// The system's reasons a teacher meets, in plain words; the others as the
+// system words them.
+QString errnoText(int code, bool folder = false)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return folder ? QStringLiteral("нет права читать папку")
+                      : QStringLiteral("нет права читать файл");
+    case ENOENT:
+        return folder ? QStringLiteral("папки нет")
+                      : QStringLiteral("файла нет: ссылка никуда не ведет или файл удален");
+    case ENOTDIR:
+        return QStringLiteral("это не папка");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода: диск или сеть");
+    case ELOOP:
+        return QStringLiteral("ссылка ведет по кругу");
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+        return QStringLiteral("сеть не отвечает");
+    default:
+        return QStringLiteral("ошибка системы: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
 }
 
 QString listFolder(const QString &folder, std::vector<Name> *names)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
-        return errnoText(errno);
+        return errnoText(errno, true);
     }
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
@@ -152,7 +176,7 @@ Outcome readOne(int dirFd, const Name &name, TextCache *cache)
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return {std::nullopt, Problem::Malformed, QStringLiteral("not a plain file")};
+        return {std::nullopt, Problem::Malformed, QStringLiteral("не обычный файл")};
     }
     if (info.st_size > MaxRecordBytes) {
         ::close(fd);
@@ -200,21 +224,6 @@ int Reading::count(Problem::Kind kind) const
                                           [kind](const Problem &p) { return p.kind == kind; }));
 }
 
-QString problemKindName(Problem::Kind kind)
-{
-    switch (kind) {
-    case Problem::Unreadable:
-        return QStringLiteral("unreadable");
-    case Problem::Malformed:
-        return QStringLiteral("not a record");
-    case Problem::Unfinished:
-        return QStringLiteral("unfinished copy");
-    case Problem::Duplicate:
-        return QStringLiteral("duplicate");
-    }
-    return {};
-}
-
 Reading readFolder(const QString &folder, const ReadOptions &options)
 {
     Reading reading;
@@ -235,7 +244,7 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
     const int place
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (place < 0) {
-        reading.error = errnoText(errno);
+        reading.error = errnoText(errno, true);
         return reading;
     }
 #endif
@@ -287,7 +296,7 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
         const auto seen = byId.constFind(outcome.record->id);
         if (seen != byId.constEnd()) {
             reading.problems.push_back({names[i].text, Problem::Duplicate,
-                                        QStringLiteral("the same record as %1: counted once")
+                                        QStringLiteral("та же запись, что в %1: считается один раз")
                                             .arg(reading.entries[*seen].file)});
             continue;
         }

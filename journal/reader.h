@@ -63,6 +63,4 @@ struct ReadOptions
 // and NAME.json.part. Never throws; every file is an entry or a problem.
 Reading readFolder(const QString &folder, const ReadOptions &options = {});
 
-QString problemKindName(Problem::Kind kind);
-
 } // namespace journal

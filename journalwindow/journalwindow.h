@@ -1,28 +1,28 @@
-// The teacher's window on a journal folder: the results with their filters
-// and totals, each test whole, the questions' figures beside their text and
-// source, the files that are not records, and the exports.
+// The teacher's window on a journal folder: its pages (the results with
+// their filters and totals, the questions' figures beside their text and
+// source, the files that are not records), the menus that open a folder
+// and save what the pages show, and the wiring between them.
 #pragma once
 
-#include "models.h"
+#include "folderloader.h"
 
 #include "journal/config.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
+class BackgroundExport;
+class ItemsPage;
+class JournalPage;
+class ProblemsPage;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
-class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
-class QTableWidget;
-class QTextBrowser;
-class QTimer;
+class ResultsModel;
+class ResultsPage;
 
 class JournalWindow : public QMainWindow
 {
@@ -36,70 +36,64 @@ public:
     // however slow the share. loaded() follows.
     void openFolder(const QString &folder);
     QString folder() const { return m_folder; }
-    bool isLoading() const { return m_loading != nullptr; }
+    bool isLoading() const;
+    bool isExporting() const { return m_export != nullptr; }
 
     // The folder a teacher opens first: the one chosen last time, else the
     // one this computer's configuration names.
     static QString startFolder();
 
-    ResultsModel *resultsModel() const { return m_results; }
-    ItemsModel *itemsModel() const { return m_items; }
-    QTableView *resultsView() const { return m_resultsView; }
+    // The window's frame on a screen whose work area is this, the frame
+    // around the window as wide as frame: the size it is laid out for, or
+    // the whole work area where that does not fit (maximized then).
+    struct Placement
+    {
+        QRect frame;
+        bool maximized = false;
+    };
+    static Placement placement(const QRect &workArea, const QMargins &frame);
+
+    ResultsPage *resultsPage() const { return m_resultsPage; }
+    ItemsPage *itemsPage() const { return m_itemsPage; }
+    ProblemsPage *problemsPage() const { return m_problemsPage; }
+    ResultsModel *resultsModel() const;
+    QTableView *resultsView() const;
 
 signals:
     void loaded();
 
-private:
-    struct Loading;
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
+private:
+    void addPage(JournalPage *page);
     void buildMenus();
-    QWidget *buildResultsTab();
-    QWidget *buildItemsTab();
-    QWidget *buildProblemsTab();
+    void placeOnScreen();
 
     void chooseFolder();
     void reload();
-    void loadingDone(const std::shared_ptr<Loading> &loading);
-    void showProgress();
-    void applyFilter();
-    void refreshItems();
-    void showTest(const QModelIndex &index);
-    void showItem(const QModelIndex &index);
+    void showProgress(int done, int found);
+    void folderLoaded(const std::shared_ptr<const LoadedFolder> &folder);
+    void filterChanged();
+    void showTest(int entry);
+    QString askSavePath(const QString &caption, const QString &suggested, const QString &filter);
     void saveResultsCsv();
     void saveResultsPdf();
     void saveItemsCsv();
-    bool saveFile(const QString &caption, const QString &suggested, const QString &filter,
-                  const std::function<bool(const QString &, QString *)> &write);
+    void saved(const QString &path);
+    void warn(const QString &caption, const QString &text);
     void about();
 
     QString m_folder;
     journal::Config m_config;
-    std::shared_ptr<Loading> m_loading;
+    FolderLoader *m_loader = nullptr;
     std::shared_ptr<const journal::Results> m_data;
-    bool m_itemsStale = true;
+    BackgroundExport *m_export = nullptr;
 
     QTabWidget *m_tabs = nullptr;
-    QComboBox *m_work = nullptr;
-    QDateEdit *m_from = nullptr;
-    QDateEdit *m_to = nullptr;
-    QLineEdit *m_text = nullptr;
-    QCheckBox *m_lastOnly = nullptr;
-    QCheckBox *m_unfinishedOnly = nullptr;
-    QTimer *m_textDelay = nullptr;
-    ResultsModel *m_results = nullptr;
-    QTableView *m_resultsView = nullptr;
-    QLabel *m_totals = nullptr;
-
-    ItemsModel *m_items = nullptr;
-    QSortFilterProxyModel *m_itemsSorted = nullptr;
-    QTableView *m_itemsView = nullptr;
-    QCheckBox *m_flaggedOnly = nullptr;
-    QLabel *m_itemsBasis = nullptr;
-    QTextBrowser *m_itemText = nullptr;
-
-    QLabel *m_setup = nullptr;
-    QTableWidget *m_problems = nullptr;
+    ResultsPage *m_resultsPage = nullptr;
+    ItemsPage *m_itemsPage = nullptr;
+    ProblemsPage *m_problemsPage = nullptr;
     QLabel *m_status = nullptr;
-    QTimer *m_progress = nullptr;
     QList<QAction *> m_needData;
 };

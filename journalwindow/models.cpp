@@ -7,33 +7,6 @@
 using journal::Column;
 using journal::Record;
 
-namespace {
-
-QString columnTitle(Column column)
-{
-    switch (column) {
-    case Column::Started:
-        return QStringLiteral("Дата и время");
-    case Column::Student:
-        return QStringLiteral("Студент");
-    case Column::Work:
-        return QStringLiteral("Работа");
-    case Column::Right:
-        return QStringLiteral("Верно");
-    case Column::Wrong:
-        return QStringLiteral("Неверно");
-    case Column::Grade:
-        return QStringLiteral("Оценка");
-    case Column::Ending:
-        return QStringLiteral("Как закончен");
-    case Column::Computer:
-        return QStringLiteral("Компьютер");
-    }
-    return {};
-}
-
-} // namespace
-
 // --- Results ----------------------------------------------------------------
 
 ResultsModel::ResultsModel(QObject *parent) : QAbstractTableModel(parent)
@@ -80,7 +53,11 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     }
     const Record &r = m_results->record(entryAt(index.row()));
     const Column column = Columns[index.column()];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::ToolTipRole) {
+        // The cell's text whole, where the column cuts it; as typed, never HTML.
+        return journalview::plainToolTip(data(index, Qt::DisplayRole).toString());
+    }
+    if (role == Qt::DisplayRole) {
         switch (column) {
         case Column::Started:
             return journalview::timeText(r.started);
@@ -93,7 +70,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         case Column::Wrong:
             return r.wrong;
         case Column::Grade:
-            return r.grade.isEmpty() ? QStringLiteral("—") : r.grade;
+            return journalview::gradeText(r.grade);
         case Column::Ending:
             return journalview::endingText(r.endedBy);
         case Column::Computer:
@@ -101,7 +78,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::TextAlignmentRole && (column == Column::Right || column == Column::Wrong)) {
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignRight | Qt::AlignVCenter); // an int, as Qt 5 reads it
     }
     if (role == Qt::ForegroundRole && r.endedBy != journal::Ending::Grade) {
         // Left half-way: seen at a glance, read the same.
@@ -119,7 +96,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < columnCount()) {
-        return columnTitle(Columns[section]);
+        return journalview::columnTitle(Columns[section]);
     }
     // Dates latest first at the first click, as a journal is read.
     if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole && section == 0) {
@@ -243,10 +220,10 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
         if (!it.question) {
             return QStringLiteral("Этого вопроса нет в банке этой версии программы");
         }
-        return journalview::questionText(f.work, f.number);
+        return journalview::plainToolTip(journalview::questionText(f.work, f.number));
     }
     if (role == Qt::TextAlignmentRole && index.column() != Place && index.column() != Flags) {
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignRight | Qt::AlignVCenter); // an int, as Qt 5 reads it
     }
     if (role == Qt::ForegroundRole && index.column() == Flags && !it.flags.empty()) {
         return QBrush(QColor(0xa0, 0x10, 0x10));
@@ -268,10 +245,11 @@ QVariant ItemsModel::headerData(int section, Qt::Orientation orientation, int ro
         return QStringLiteral("Верно");
     case Discrimination:
         return QStringLiteral("Различает");
+    // Two lines: the figures' columns stay narrow, the flags get the room.
     case Timeouts:
-        return QStringLiteral("Время истекло");
+        return QStringLiteral("Время\nистекло");
     case Median:
-        return QStringLiteral("Медиана, с");
+        return QStringLiteral("Медиана,\nс");
     case Flags:
         return QStringLiteral("Отметки");
     }

@@ -34,7 +34,7 @@ TestDialog::TestDialog(const journal::Entry &entry, QWidget *parent) : QDialog(p
              .arg(seconds / 60)
              .arg(seconds % 60));
     fact(QStringLiteral("Как закончен:"), journalview::endingText(r.endedBy));
-    fact(QStringLiteral("Оценка:"), r.grade.isEmpty() ? QStringLiteral("—") : r.grade);
+    fact(QStringLiteral("Оценка:"), journalview::gradeText(r.grade));
     fact(QStringLiteral("Верно и неверно:"), QStringLiteral("%1 и %2").arg(r.right).arg(r.wrong));
     fact(QStringLiteral("Компьютер и вход:"), QStringLiteral("%1, %2").arg(r.computer, r.account));
     fact(QStringLiteral("Файл:"), entry.file);
@@ -61,8 +61,7 @@ TestDialog::TestDialog(const journal::Entry &entry, QWidget *parent) : QDialog(p
                 .arg(text.isEmpty() ? QStringLiteral("(нет в банке этой версии)") : text),
             q.timedOut ? QStringLiteral("—") : q.answer,
             right.isEmpty() ? QStringLiteral("—") : right,
-            q.timedOut ? QStringLiteral("время истекло")
-                       : (q.right ? QStringLiteral("верно") : QStringLiteral("неверно")),
+            journalview::outcomeText(q.right, q.timedOut),
             journalview::decimal(q.seconds, 1),
         };
         for (int column = 0; column < 5; ++column) {

@@ -15,91 +15,6 @@ using journal::Record;
 
 namespace journalview {
 
-// --- Words -------------------------------------------------------------------
-
-QString endingText(Ending ending)
-{
-    switch (ending) {
-    case Ending::Grade:
-        return QStringLiteral("оценка");
-    case Ending::Exit:
-        return QStringLiteral("вышел из работы");
-    case Ending::Quit:
-        return QStringLiteral("программа закрыта");
-    }
-    return {};
-}
-
-QString timeText(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
-QString shortTitle(int work, const QString &recordTitle)
-{
-    const bank::LabBlock *block = bank::findLabBlock(work);
-    QString title = block ? bank::toQString(block->title) : recordTitle;
-    const auto tag = title.lastIndexOf(QStringLiteral(" ЛР N"));
-    if (tag > 0) {
-        title.truncate(tag);
-    }
-    return title.trimmed();
-}
-
-QString workText(int work, const QString &recordTitle)
-{
-    return QStringLiteral("%1. %2").arg(work).arg(shortTitle(work, recordTitle));
-}
-
-QString filterText(const journal::Filter &filter)
-{
-    const QString day = QStringLiteral("dd.MM.yyyy");
-    QStringList parts;
-    if (filter.from.isValid() && filter.to.isValid()) {
-        parts
-            << QStringLiteral("с %1 по %2").arg(filter.from.toString(day), filter.to.toString(day));
-    } else if (filter.from.isValid()) {
-        parts << QStringLiteral("с %1").arg(filter.from.toString(day));
-    } else if (filter.to.isValid()) {
-        parts << QStringLiteral("по %1").arg(filter.to.toString(day));
-    }
-    if (filter.work != 0) {
-        parts << QStringLiteral("работа %1").arg(workText(filter.work));
-    }
-    if (!filter.text.trimmed().isEmpty()) {
-        parts << QStringLiteral("поиск «%1»").arg(filter.text.trimmed());
-    }
-    if (filter.lastAttemptOnly) {
-        parts << QStringLiteral("только последняя попытка каждого студента по каждой работе");
-    }
-    if (filter.unfinishedOnly) {
-        parts << QStringLiteral("только незаконченные тесты");
-    }
-    return parts.isEmpty() ? QStringLiteral("все тесты") : parts.join(QStringLiteral("; "));
-}
-
-QString decimal(double value, int digits)
-{
-    return QString::number(value, 'f', digits).replace(u'.', u',');
-}
-
-QString timesText(int count)
-{
-    const int tens = count % 100;
-    const int ones = count % 10;
-    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("раза")
-                                                      : QStringLiteral("раз"));
-}
-
-QString percent(int part, int whole)
-{
-    if (whole <= 0) {
-        return QStringLiteral("—");
-    }
-    return QStringLiteral("%1 %").arg(std::lround(100.0 * part / whole));
-}
-
 // --- The bank's side of a question -------------------------------------------
 
 const bank::BankQuestion *findQuestion(int work, int number)
@@ -247,13 +162,94 @@ QString methodText()
         .arg(FlagMinAsked);
 }
 
-// --- Exports ----------------------------------------------------------------
+// --- A question's panel -------------------------------------------------------
 
 namespace {
 
-// A field as both spreadsheets read it. A text that starts like a formula
-// gets an apostrophe before it, as spreadsheets themselves mark text: a name
-// typed as "=HYPERLINK(…)" must not run when the teacher opens the file.
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// A line of the answers' table: the text, the times chosen, the share.
+QString answerRow(const QString &text, int chosen, const QString &share)
+{
+    return QStringLiteral("<tr><td>%1</td><td align=right>%2</td><td align=right>%3</td></tr>")
+        .arg(text)
+        .arg(chosen)
+        .arg(share);
+}
+
+} // namespace
+
+QString itemPanelHtml(const Item &item, bank::Date day)
+{
+    const journal::ItemStatistics &f = item.figures;
+    QString html = QStringLiteral("<h3>Вопрос %1.%2</h3>").arg(f.work).arg(f.number);
+    if (!item.question) {
+        html += QStringLiteral("<p><i>Этого вопроса нет в банке этой версии программы: запись "
+                               "сделана по прежнему банку.</i></p>");
+    } else {
+        html += QStringLiteral("<p><b>%1</b></p>").arg(esc(bank::toQString(item.question->text)));
+        const QString right = bank::toQString(item.question->answers.field[0]);
+        html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
+        html += answerRow(QStringLiteral("✓ <b>%1</b>").arg(esc(right)), f.chosen.value(right),
+                          percent(f.chosen.value(right), f.asked));
+        for (const WrongAnswer &w : item.wrong) {
+            const bool unused = item.unusedAnswers.contains(w.text);
+            html += answerRow(QStringLiteral("–  %1%2").arg(
+                                  esc(w.text), unused ? QStringLiteral(" ⚑") : QString()),
+                              w.chosen, percent(w.chosen, f.asked));
+        }
+        if (item.otherAnswers > 0) {
+            html += answerRow(QStringLiteral("<i>ответы, которых в банке нет</i>"),
+                              item.otherAnswers, QString());
+        }
+        html += answerRow(QStringLiteral("<i>время истекло</i>"), f.timeouts,
+                          percent(f.timeouts, f.asked));
+        html += QStringLiteral("</table>");
+    }
+    html += QStringLiteral("<p>Задан %1; верно %2 (%3); различающая способность %4; медиана "
+                           "времени ответа %5 с.</p>")
+                .arg(timesText(f.asked))
+                .arg(f.right)
+                .arg(percent(f.right, f.asked))
+                .arg(f.discrimination ? decimal(*f.discrimination) : QStringLiteral("—"))
+                .arg(f.medianSeconds ? decimal(*f.medianSeconds, 1) : QStringLiteral("—"));
+    if (!item.flags.empty()) {
+        html += QStringLiteral("<p><b>Отметки:</b></p><ul>");
+        for (const Flag flag : item.flags) {
+            html += QStringLiteral("<li>⚑ %1</li>").arg(esc(flagText(flag)));
+        }
+        html += QStringLiteral("</ul>");
+    } else if (f.asked < FlagMinAsked) {
+        html += QStringLiteral("<p><i>Задан меньше %1: отметок нет, ответов слишком мало, "
+                               "чтобы судить.</i></p>")
+                    .arg(timesText(FlagMinAsked));
+    }
+    if (item.question) {
+        html += QStringLiteral("<p><b>Источник:</b> %1</p>")
+                    .arg(esc(bank::toQString(item.question->source)));
+        const QStringList entries = registerEntries(*item.question, day);
+        if (!entries.isEmpty()) {
+            html += QStringLiteral("<p><b>В реестре документов:</b></p><ul>");
+            for (const QString &entry : entries) {
+                html += QStringLiteral("<li>%1</li>").arg(esc(entry));
+            }
+            html += QStringLiteral("</ul>");
+        }
+    }
+    html += QStringLiteral("<p><small>%1</small></p>").arg(esc(methodText()));
+    return html;
+}
+
+QString itemPanelIntroHtml()
+{
+    return QStringLiteral("<p>%1</p>").arg(esc(methodText()));
+}
+
+// --- Exports ----------------------------------------------------------------
+
 QString csvText(const QString &text)
 {
     QString field = text;
@@ -269,22 +265,17 @@ QString csvText(const QString &text)
     return field;
 }
 
-// Lines of fields, as UTF-8 with its byte order mark, built as they come:
-// a year's results are a few megabytes.
-class CsvLines
+CsvLines::CsvLines() : m_bytes("\xEF\xBB\xBF")
 {
-public:
-    CsvLines() : m_bytes("\xEF\xBB\xBF") { }
-    void add(const QStringList &fields)
-    {
-        m_bytes += fields.join(u';').toUtf8();
-        m_bytes += "\r\n";
-    }
-    QByteArray bytes() const { return m_bytes; }
+}
 
-private:
-    QByteArray m_bytes;
-};
+void CsvLines::add(const QStringList &fields)
+{
+    m_bytes += fields.join(u';').toUtf8();
+    m_bytes += "\r\n";
+}
+
+namespace {
 
 QString csvTime(const QDateTime &time)
 {
@@ -352,7 +343,7 @@ QByteArray itemsCsv(const std::vector<Item> &all)
 }
 
 bool resultsPdf(const QString &path, const journal::Results &results, const std::vector<int> &rows,
-                const journal::Filter &filter, QString *error)
+                const journal::Filter &filter, QString *error, const Progress &progress)
 {
     paper::Sheet sheet;
     sheet.title = QStringLiteral("Тамвирон: результаты тестов");
@@ -365,33 +356,26 @@ bool resultsPdf(const QString &path, const journal::Results &results, const std:
     table.preface << QStringLiteral("Отбор: ") + filterText(filter)
                   << QStringLiteral("Составлено: %1")
                          .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    table.columns = {{QStringLiteral("№"), 0.04, true},     {QStringLiteral("Дата и время"), 0.10},
-                     {QStringLiteral("Студент"), 0.21},     {QStringLiteral("Работа"), 0.34},
-                     {QStringLiteral("Верно"), 0.05, true}, {QStringLiteral("Неверно"), 0.06, true},
-                     {QStringLiteral("Оценка"), 0.11},      {QStringLiteral("Как закончен"), 0.09}};
+    table.columns = {{QStringLiteral("№"), 0.04, true},
+                     {columnTitle(journal::Column::Started), 0.10},
+                     {columnTitle(journal::Column::Student), 0.21},
+                     {columnTitle(journal::Column::Work), 0.34},
+                     {columnTitle(journal::Column::Right), 0.05, true},
+                     {columnTitle(journal::Column::Wrong), 0.06, true},
+                     {columnTitle(journal::Column::Grade), 0.11},
+                     {columnTitle(journal::Column::Ending), 0.09}};
+    table.rows.reserve(rows.size());
     int line = 0;
     for (const int row : rows) {
         const Record &r = results.record(row);
-        table.rows.push_back(
-            {QString::number(++line), timeText(r.started), r.student, workText(r.work, r.title),
-             QString::number(r.right), QString::number(r.wrong),
-             r.grade.isEmpty() ? QStringLiteral("—") : r.grade, endingText(r.endedBy)});
+        table.rows.push_back({QString::number(++line), timeText(r.started), r.student,
+                              workText(r.work, r.title), QString::number(r.right),
+                              QString::number(r.wrong), gradeText(r.grade), endingText(r.endedBy)});
     }
     const journal::Totals totals = journal::totalsOf(results, rows);
-    QStringList parts;
-    for (int g = 0; g < journal::GradeCount; ++g) {
-        parts << QStringLiteral("%1 — %2 (%3)")
-                     .arg(journal::gradeWord(g))
-                     .arg(totals.grades[g])
-                     .arg(percent(totals.grades[g], totals.tests));
-    }
-    parts << QStringLiteral("не закончено — %1 (%2)")
-                 .arg(totals.unfinished)
-                 .arg(percent(totals.unfinished, totals.tests));
-    table.closing = QStringLiteral("Тестов: %1. ").arg(totals.tests)
-        + parts.join(QStringLiteral("; ")) + u'.';
+    table.closing = QStringLiteral("Тестов: %1. ").arg(totals.tests) + gradeShares(totals) + u'.';
     table.signatureOf = QStringLiteral("Преподаватель:");
-    return paper::printTable(path, sheet, table, error);
+    return paper::printTable(path, sheet, table, error, progress);
 }
 
 } // namespace journalview

@@ -1,7 +1,10 @@
-// The journal as the teacher reads it: the words, the bank's side of each
-// question, the flags on questions, and the exports. No widgets: the window,
-// the command line and bank-export share it.
+// The journal as the teacher reads it: the bank's side of each question,
+// the flags on questions, a question's panel, and the exports; the words
+// are in words.h. No widgets: the window, the command line and bank-export
+// share it.
 #pragma once
+
+#include "words.h"
 
 #include "bank/labblock.h"
 #include "journal/results.h"
@@ -11,28 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace journalview {
-
-// --- Words -------------------------------------------------------------------
-
-QString endingText(journal::Ending ending);
-// 15.12.2026 10:42, on the clock of the computer the test was taken on.
-QString timeText(const QDateTime &time);
-// The work's title less its tag: "Определение концентрации пыли в воздухе
-// рабочей зоны"; the record's own title for a work the bank no longer has.
-QString shortTitle(int work, const QString &recordTitle = {});
-// "9. Определение концентрации пыли…", as the table and the sheets show it.
-QString workText(int work, const QString &recordTitle = {});
-// "с 01.09.2026 по 31.12.2026; работа 9; «ИБ-21»; …", or "все тесты".
-QString filterText(const journal::Filter &filter);
-QString percent(int part, int whole);
-// "1 раз", "3 раза", "12 раз".
-QString timesText(int count);
-// 0,34 — with the decimal comma of the teacher's sheets.
-QString decimal(double value, int digits = 2);
 
 // --- The bank's side of a question -------------------------------------------
 
@@ -81,16 +67,48 @@ QString flagLabel(Flag flag);
 // The thresholds and the method, a paragraph for the screen and the sheets.
 QString methodText();
 
+// --- A question's panel -------------------------------------------------------
+
+// The question beside its figures, as the window's «Вопросы» shows it: its
+// text, every answer with how often it was chosen, the flags, its source
+// and the register's entries valid on the day. Every text escaped: the
+// answers counted come from the students' files.
+QString itemPanelHtml(const Item &item, bank::Date day);
+// Before a question is chosen: the method alone.
+QString itemPanelIntroHtml();
+
 // --- Exports ----------------------------------------------------------------
+
+// A field as both spreadsheets read it. A text that starts like a formula
+// gets an apostrophe before it, as spreadsheets themselves mark text: a name
+// typed as "=HYPERLINK(…)" must not run when the teacher opens the file.
+QString csvText(const QString &text);
+
+// Lines of fields, as UTF-8 with its byte order mark, semicolons and CRLF,
+// built as they come: a year's results are a few megabytes.
+class CsvLines
+{
+public:
+    CsvLines();
+    void add(const QStringList &fields);
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
 
 // For Excel and LibreOffice Calc: UTF-8 with a byte order mark, semicolons,
 // CRLF, dates as 2026-12-15 10:42:07.
 QByteArray resultsCsv(const journal::Results &results, const std::vector<int> &rows);
 QByteArray itemsCsv(const std::vector<Item> &items);
 
+// Told how many of the steps are done, of how many; false stops the work.
+using Progress = std::function<bool(int done, int total)>;
+
 // The sheet to print and sign: the filter on top, one line a test, the
-// totals and a place for the signature. Needs a QGuiApplication.
+// totals and a place for the signature. Needs a QGuiApplication; runs on
+// any thread. Stopped through progress, it leaves no file.
 bool resultsPdf(const QString &path, const journal::Results &results, const std::vector<int> &rows,
-                const journal::Filter &filter, QString *error);
+                const journal::Filter &filter, QString *error, const Progress &progress = {});
 
 } // namespace journalview

@@ -188,21 +188,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("empty") << QByteArray() << "empty";
-        QTest::newRow("not JSON") << QByteArray("Журнал\n") << "not complete JSON";
-        QTest::newRow("an array") << QByteArray("[1, 2]") << "not an object";
-        QTest::newRow("no format") << QByteArray("{\"id\": 1}") << "no \"format\"";
-        QTest::newRow("newer format")
-            << "{\"format\": " + QByteArray::number(journal::Format + 1) + '}' << "newer";
+        QTest::newRow("empty") << QByteArray() << "пустой файл";
+        QTest::newRow("not JSON") << QByteArray("Журнал\n")
+                                  << "не целый JSON (байт 0: не значение JSON) — файл записан не "
+                                     "до конца или испорчен";
+        QTest::newRow("cut short") << QByteArray("{\"format\": 1, \"id\": \"")
+                                   << "не целый JSON (байт 21: текст не закрыт кавычкой)";
+        QTest::newRow("an array") << QByteArray("[1, 2]") << "не объект";
+        QTest::newRow("no format") << QByteArray("{\"id\": 1}") << "нет поля \"format\"";
+        QTest::newRow("newer format") << QByteArray("{\"format\": 9}") << "формат 9 новее";
         QJsonObject o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
         o.insert(QStringLiteral("right"), QStringLiteral("five"));
-        QTest::newRow("a count as text") << QJsonDocument(o).toJson() << "\"right\"";
+        QTest::newRow("a count as text")
+            << QJsonDocument(o).toJson() << "поле \"right\" — не целое число";
         o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
         o.insert(QStringLiteral("ended_by"), QStringLiteral("lunch"));
-        QTest::newRow("an unknown ending") << QJsonDocument(o).toJson() << "\"ended_by\"";
+        QTest::newRow("an unknown ending")
+            << QJsonDocument(o).toJson() << "поле \"ended_by\" — не grade, exit или quit";
         o = QJsonDocument::fromJson(journal::toJson(sampleRecord())).object();
         o.insert(QStringLiteral("id"), QStringLiteral("../x"));
-        QTest::newRow("an id that is no id") << QJsonDocument(o).toJson() << "\"id\"";
+        QTest::newRow("an id that is no id")
+            << QJsonDocument(o).toJson() << "поле \"id\" — не 32 шестнадцатеричные цифры";
     }
     void brokenFilesAreRefused()
     {

@@ -306,12 +306,17 @@ private slots:
         };
         QVERIFY(
             problemOf(QStringLiteral("копия записи.json")).contains(QStringLiteral("aaa.json")));
-        QVERIFY(problemOf(QStringLiteral("empty.json")).contains(QStringLiteral("empty")));
-        QVERIFY(
-            problemOf(QStringLiteral("notes.json")).contains(QStringLiteral("not complete JSON")));
-        QVERIFY(problemOf(QStringLiteral("array.json")).contains(QStringLiteral("not an object")));
-        QVERIFY(problemOf(QStringLiteral("newer.json")).contains(QStringLiteral("newer")));
-        QVERIFY(problemOf(QStringLiteral("huge.json")).contains(QStringLiteral("300 MB")));
+        QVERIFY(problemOf(QStringLiteral("empty.json")).contains(QStringLiteral("пустой")));
+        QVERIFY(problemOf(QStringLiteral("notes.json")).contains(QStringLiteral("не целый JSON")));
+        QVERIFY(problemOf(QStringLiteral("array.json")).contains(QStringLiteral("не объект")));
+        QVERIFY(problemOf(QStringLiteral("newer.json")).contains(QStringLiteral("новее")));
+        QVERIFY(problemOf(QStringLiteral("huge.json")).contains(QStringLiteral("300 МБ")));
+        // Every reason in the teacher's words, whatever the fault.
+        static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+        for (const journal::Problem &p : reading.problems) {
+            QVERIFY2(p.reason.contains(cyrillic),
+                     qPrintable(p.file + QStringLiteral(": ") + p.reason));
+        }
         for (const journal::Entry &entry : reading.entries) {
             QVERIFY(entry.file != QStringLiteral("копия записи.json"));
         }
@@ -332,8 +337,7 @@ private slots:
 #ifndef Q_OS_WIN
         QVERIFY(entryOf(odd.id));
         QVERIFY(problemOf(QStringLiteral("dangling.json")) != QStringLiteral("(not listed)"));
-        QVERIFY(
-            problemOf(QStringLiteral("pipe.json")).contains(QStringLiteral("not a plain file")));
+        QVERIFY(problemOf(QStringLiteral("pipe.json")).contains(QStringLiteral("не обычный файл")));
         // QTemporaryDir cannot name it to remove it.
         ::unlink((QFile::encodeName(dir.path()) + "/\xff\xfe \"Иванов\"\n.json").constData());
 #endif

@@ -1,8 +1,15 @@
 // The journal window as a teacher uses it, in the test process: a folder
 // opened, filters set through their widgets, a column sorted by its header,
 // a test opened whole, a question beside its source, the files that are not
-// records; and its command line, run as scripts run it.
+// records; the window within the screen it opens on; the sheet written off
+// the window's thread; texts from the students' files shown as text; and its
+// command line, run as scripts run it.
+#include "journalwindow/backgroundexport.h"
+#include "journalwindow/folderloader.h"
+#include "journalwindow/itemspage.h"
 #include "journalwindow/journalwindow.h"
+#include "journalwindow/problemspage.h"
+#include "journalwindow/resultspage.h"
 #include "journalwindow/testdialog.h"
 
 #include "bank/bank.h"
@@ -10,16 +17,26 @@
 #include "commandline.h"
 #include "forms/qtcompat.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -87,6 +105,18 @@ void write(const QString &folder, const journal::Record &r)
     file.write(journal::toJson(r));
 }
 
+// A term of one group: count tests, a few a day.
+std::vector<journal::Entry> term(int count)
+{
+    std::vector<journal::Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back({QStringLiteral("%1.json").arg(i),
+                           record(QStringLiteral("Студент %1, ИБ-21").arg(i % 25), 9,
+                                  1 + (i / 4) % 28, i % 7, Ending::Grade)});
+    }
+    return entries;
+}
+
 QStringList column(QAbstractItemModel *model, int column)
 {
     QStringList texts;
@@ -94,6 +124,60 @@ QStringList column(QAbstractItemModel *model, int column)
         texts << model->index(row, column).data().toString();
     }
     return texts;
+}
+
+// What Qt shows of a text it may take for HTML, as a tooltip does.
+QString shownAsToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+#ifndef Q_OS_WIN
+// pdftotext and pdfinfo are Linux programs: a Windows test cannot start them.
+QString pdfText(const QString &pdf, const QStringList &options = {})
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), QStringList(options) << pdf << QStringLiteral("-"));
+    if (!text.waitForFinished(60000)) {
+        text.kill();
+        text.waitForFinished(5000);
+        return {};
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(60000)) {
+        info.kill();
+        info.waitForFinished(5000);
+        return 0;
+    }
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
+}
+#endif
+
+// The modal dialog the next event loop opens, handed to act.
+void whenDialogOpens(const std::function<void(QDialog *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start();
 }
 
 } // namespace
@@ -105,10 +189,94 @@ class TestJournalWindow : public QObject
     QTemporaryDir m_dir;
     QString m_folder;
 
+    // The window on the test's folder, read.
+    static bool openOn(JournalWindow &window, const QString &folder)
+    {
+        QSignalSpy loaded(&window, &JournalWindow::loaded);
+        window.openFolder(folder);
+        return loaded.wait(20000);
+    }
+
+    // Laid out so that a teacher can use it: every column of the results in
+    // view without scrolling sideways, the student and the work readable,
+    // the filters inside the window, the question's panel beside its table
+    // and the flags whole in their rows.
+    static void checkUsable(JournalWindow &window)
+    {
+        ResultsPage *results = window.resultsPage();
+        QTableView *view = results->view();
+        QHeaderView *header = view->horizontalHeader();
+        QCOMPARE(header->length(), view->viewport()->width());
+        QVERIFY2(!view->horizontalScrollBar()->isVisible(), "the results scroll sideways");
+        for (const auto column : {journal::Column::Student, journal::Column::Work}) {
+            const int at = static_cast<int>(std::find(std::begin(ResultsModel::Columns),
+                                                      std::end(ResultsModel::Columns), column)
+                                            - std::begin(ResultsModel::Columns));
+            QVERIFY2(
+                header->sectionSize(at) >= view->fontMetrics().averageCharWidth() * 16,
+                qPrintable(
+                    QStringLiteral("column %1: %2 pixels").arg(at).arg(header->sectionSize(at))));
+        }
+        // The grade in bold, whole.
+        QFont bold = view->font();
+        bold.setBold(true);
+        const int grade
+            = static_cast<int>(std::find(std::begin(ResultsModel::Columns),
+                                         std::end(ResultsModel::Columns), journal::Column::Grade)
+                               - std::begin(ResultsModel::Columns));
+        QVERIFY(header->sectionSize(grade)
+                > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Неудовлетворительно")));
+        const QRect page = results->rect();
+        for (QWidget *field : results->findChildren<QWidget *>()) {
+            if (!field->isVisibleTo(results) || field->parentWidget() != results) {
+                continue;
+            }
+            const QRect at(field->mapTo(results, QPoint(0, 0)), field->size());
+            QVERIFY2(page.contains(at),
+                     qPrintable(field->objectName() + u' ' + field->metaObject()->className()));
+            QVERIFY2(field->width() >= field->minimumSizeHint().width() || field == view,
+                     qPrintable(field->objectName() + QStringLiteral(" squeezed")));
+        }
+
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(window.itemsPage());
+        // Laid out once its layout has run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTextBrowser *panel = window.itemsPage()->panel();
+        QVERIFY2(panel->width() >= panel->fontMetrics().averageCharWidth() * 40,
+                 qPrintable(QString::number(panel->width())));
+        QVERIFY(window.rect().contains(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size())));
+        // Each flag readable: the column as wide as the widest, each row as
+        // high as its flags wrapped take.
+        QTableView *items = window.itemsPage()->view();
+        const int flags = ItemsModel::Flags;
+        int widest = 0;
+        for (const auto flag :
+             {journalview::Flag::AlmostAllRight, journalview::Flag::AlmostAllWrong,
+              journalview::Flag::WeakDiscrimination, journalview::Flag::UnusedWrongAnswer}) {
+            widest = std::max(widest,
+                              items->fontMetrics().horizontalAdvance(journalview::flagLabel(flag)));
+        }
+        QVERIFY2(items->columnWidth(flags) > widest,
+                 qPrintable(QStringLiteral("%1 < %2").arg(items->columnWidth(flags)).arg(widest)));
+        for (int row = 0; row < items->model()->rowCount(); ++row) {
+            const QString text = items->model()->index(row, flags).data().toString();
+            const QRect needed = items->fontMetrics().boundingRect(
+                QRect(0, 0, items->columnWidth(flags) - 8, 10000), Qt::TextWordWrap, text);
+            QVERIFY2(items->rowHeight(row) >= needed.height(), qPrintable(text));
+        }
+        tabs->setCurrentWidget(results);
+    }
+
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        // The face a desktop gives Qt without a theme of its own, as Qt 6's
+        // offscreen platform has it; Qt 5's takes 12 points.
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+#endif
         QVERIFY(m_dir.isValid());
         m_folder = m_dir.filePath(QStringLiteral("journal"));
         QVERIFY(QDir().mkpath(m_folder));
@@ -126,19 +294,19 @@ private slots:
     {
         JournalWindow window;
         window.show();
-        QSignalSpy loaded(&window, &JournalWindow::loaded);
-        window.openFolder(m_folder);
-        QVERIFY(loaded.wait(20000));
-        ResultsModel *model = window.resultsModel();
+        QVERIFY(openOn(window, m_folder));
+        ResultsPage *page = window.resultsPage();
+        ResultsModel *model = page->model();
+        QSignalSpy filtered(page, &ResultsPage::filterChanged);
         QCOMPARE(model->rowCount(), 5);
         // Latest first as it opens.
         QCOMPARE(column(model, 1).first(), QStringLiteral("Петров Пётр, ИБ-21"));
-        auto *totals = window.findChild<QLabel *>(QStringLiteral("totals"));
+        auto *totals = page->findChild<QLabel *>(QStringLiteral("totals"));
         QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 5 из 5.")));
         QVERIFY(totals->text().contains(QStringLiteral("не закончено — 1 (20 %)")));
 
         // The header sorts; a second click turns the order round.
-        QHeaderView *header = window.resultsView()->horizontalHeader();
+        QHeaderView *header = page->view()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
         const QStringList once = column(model, 1);
@@ -149,24 +317,34 @@ private slots:
         QCOMPARE(once.last(), QStringLiteral("Сидоров Олег, ТБ-22"));
         QCOMPARE(twice.first(), once.last());
 
-        auto *work = window.findChild<QComboBox *>(QStringLiteral("work"));
+        auto *work = page->findChild<QComboBox *>(QStringLiteral("work"));
         work->setCurrentIndex(work->findData(9));
         QCOMPARE(model->rowCount(), 3);
-        window.findChild<QCheckBox *>(QStringLiteral("lastOnly"))->setChecked(true);
+        page->findChild<QCheckBox *>(QStringLiteral("lastOnly"))->setChecked(true);
         QCOMPARE(model->rowCount(), 2);
         QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 2 из 5.")));
+        // The page tells the window what it chose; the questions follow it.
+        QVERIFY(!filtered.isEmpty());
+        const auto told = filtered.last().first().value<journal::Filter>();
+        QCOMPARE(told.work, 9);
+        QVERIFY(told.lastAttemptOnly);
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(window.itemsPage());
+        QCOMPARE(window.itemsPage()->model()->rowCount(), 6);
+        tabs->setCurrentWidget(page);
+
         work->setCurrentIndex(0);
-        window.findChild<QCheckBox *>(QStringLiteral("lastOnly"))->setChecked(false);
+        page->findChild<QCheckBox *>(QStringLiteral("lastOnly"))->setChecked(false);
         // As typed: QTest types ASCII only.
-        window.findChild<QLineEdit *>(QStringLiteral("text"))->insert(QStringLiteral("тб-22"));
+        page->findChild<QLineEdit *>(QStringLiteral("text"))->insert(QStringLiteral("тб-22"));
         QTRY_COMPARE(model->rowCount(), 2);
-        window.findChild<QCheckBox *>(QStringLiteral("unfinishedOnly"))->setChecked(true);
+        page->findChild<QCheckBox *>(QStringLiteral("unfinishedOnly"))->setChecked(true);
         QCOMPARE(column(model, 1), QStringList {QStringLiteral("Сидоров Олег, ТБ-22")});
         QCOMPARE(model->index(0, 6).data().toString(), QStringLiteral("вышел из работы"));
         QCOMPARE(model->index(0, 5).data().toString(), QStringLiteral("—"));
 
         // The days span the journal as it opens.
-        QCOMPARE(window.findChild<QDateEdit *>(QStringLiteral("from"))->date(), QDate(2026, 11, 2));
+        QCOMPARE(page->findChild<QDateEdit *>(QStringLiteral("from"))->date(), QDate(2026, 11, 2));
     }
 
     // Enter on a row opens the test whole: each question, the answer given,
@@ -175,20 +353,19 @@ private slots:
     {
         JournalWindow window;
         window.show();
-        QSignalSpy loaded(&window, &JournalWindow::loaded);
-        window.openFolder(m_folder);
-        QVERIFY(loaded.wait(20000));
-        auto *text = window.findChild<QLineEdit *>(QStringLiteral("text"));
-        text->insert(QStringLiteral("Андреева"));
-        QTRY_COMPARE(window.resultsModel()->rowCount(), 1);
-        QTableView *view = window.resultsView();
+        QVERIFY(openOn(window, m_folder));
+        ResultsPage *page = window.resultsPage();
+        QSignalSpy activated(page, &ResultsPage::testActivated);
+        page->findChild<QLineEdit *>(QStringLiteral("text"))->insert(QStringLiteral("Андреева"));
+        QTRY_COMPARE(page->model()->rowCount(), 1);
+        QTableView *view = page->view();
         view->setFocus();
-        view->setCurrentIndex(window.resultsModel()->index(0, 0));
+        view->setCurrentIndex(page->model()->index(0, 0));
         QStringList seen;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = window.findChild<TestDialog *>();
-            QVERIFY(dialog);
-            QTableWidget *questions = dialog->questions();
+        whenDialogOpens([&](QDialog *dialog) {
+            auto *test = qobject_cast<TestDialog *>(dialog);
+            QVERIFY(test);
+            QTableWidget *questions = test->questions();
             for (int row = 0; row < questions->rowCount(); ++row) {
                 QStringList cells;
                 for (int c = 0; c < questions->columnCount(); ++c) {
@@ -199,6 +376,9 @@ private slots:
             dialog->reject();
         });
         QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(window.resultsView()->model()->index(0, 1).data().toString(),
+                 QStringLiteral("Андреева Анна, ТБ-22"));
         QCOMPARE(seen.size(), 6);
         const QString q1 = bank::toQString(bank::findLabBlock(10)->questions[0].text);
         QCOMPARE(seen[0], QStringLiteral("10.1. %1|%2|%2|верно|7,5").arg(q1, answerOf(10, 1, 0)));
@@ -209,35 +389,334 @@ private slots:
     }
 
     // A question's figures beside its text, its source and its register
-    // entries; the files that are not records, with why.
+    // entries; the files that are not records, with why, in Russian.
     void questionsAndProblems()
     {
         JournalWindow window;
         window.show();
-        QSignalSpy loaded(&window, &JournalWindow::loaded);
-        window.openFolder(m_folder);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(openOn(window, m_folder));
         auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
-        QCOMPARE(tabs->tabText(2), QStringLiteral("&Неполадки (1)"));
-        auto *problems = window.findChild<QTableWidget *>(QStringLiteral("problems"));
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.problemsPage())),
+                 QStringLiteral("&Неполадки (1)"));
+        QTableWidget *problems = window.problemsPage()->table();
         QCOMPARE(problems->rowCount(), 1);
         QCOMPARE(problems->item(0, 0)->text(), QStringLiteral("broken.json"));
-        QVERIFY(problems->item(0, 2)->text().contains(QStringLiteral("not complete JSON")));
+        QCOMPARE(problems->item(0, 1)->text(), QStringLiteral("не запись журнала"));
+        QCOMPARE(problems->item(0, 2)->text(),
+                 QStringLiteral("не целый JSON (байт 21: текст не закрыт кавычкой) — файл "
+                                "записан не до конца или испорчен"));
 
-        tabs->setCurrentIndex(1);
-        ItemsModel *items = window.itemsModel();
+        // Worked out when the page is looked at.
+        QCOMPARE(window.itemsPage()->model()->rowCount(), 0);
+        tabs->setCurrentWidget(window.itemsPage());
+        ItemsModel *items = window.itemsPage()->model();
         // Graded tests only: work 9's six, work 10's six.
         QCOMPARE(items->rowCount(), 12);
-        auto *view = window.findChild<QTableView *>(QStringLiteral("items"));
+        QTableView *view = window.itemsPage()->view();
         view->setCurrentIndex(view->model()->index(0, 0));
-        const QString html
-            = window.findChild<QTextBrowser *>(QStringLiteral("itemText"))->toPlainText();
+        const QString text = window.itemsPage()->panel()->toPlainText();
         const bank::BankQuestion &q = bank::findLabBlock(9)->questions[0];
-        QVERIFY(html.contains(bank::toQString(q.text)));
-        QVERIFY(html.contains(QStringLiteral("Источник: ") + bank::toQString(q.source)));
-        QVERIFY(html.contains(QStringLiteral("В реестре документов")));
-        QVERIFY(html.contains(QStringLiteral("Задан 3 раза; верно 3 (100 %)")));
-        QVERIFY(html.contains(QStringLiteral("Задан меньше 30 раз: отметок нет")));
+        QVERIFY(text.contains(bank::toQString(q.text)));
+        QVERIFY(text.contains(QStringLiteral("Источник: ") + bank::toQString(q.source)));
+        QVERIFY(text.contains(QStringLiteral("В реестре документов")));
+        QVERIFY(text.contains(QStringLiteral("Задан 3 раза; верно 3 (100 %)")));
+        QVERIFY(text.contains(QStringLiteral("Задан меньше 30 раз: отметок нет")));
+    }
+
+    // The panel of a question whose answers a student's file made up: each
+    // shown as the text it is, nothing of it taken for markup.
+    void aQuestionsPanel_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("bold") << u"<b>жирный</b> ответ"_qs;
+        QTest::newRow("an image") << u"<img src=\"file:///etc/passwd\">"_qs;
+        QTest::newRow("a link") << u"<a href=\"https://example.org\">сюда</a>"_qs;
+        QTest::newRow("an entity") << u"&lt;не тег&gt; &amp; R&D"_qs;
+        QTest::newRow("a comment") << u"<!-- всё дальше скрыто"_qs;
+        QTest::newRow("a table cell") << u"</td></tr></table><h1>Вопрос 99</h1>"_qs;
+    }
+    void aQuestionsPanel()
+    {
+        QFETCH(QString, answer);
+        journalview::Item item;
+        item.figures.work = 9;
+        item.figures.number = 1;
+        item.figures.asked = 40;
+        item.figures.right = 30;
+        item.question = journalview::findQuestion(9, 1);
+        item.wrong = {{answer, 7}, {u"второй"_qs, 3}};
+        item.unusedAnswers = QStringList {answer};
+        item.flags = {journalview::Flag::UnusedWrongAnswer};
+        const QString html = journalview::itemPanelHtml(item, {2026, 12, 15});
+        QTextDocument shown;
+        shown.setHtml(html);
+        const QString text = shown.toPlainText();
+        QVERIFY2(text.contains(answer + u" ⚑"_qs), qPrintable(text));
+        QVERIFY(text.contains(u"Вопрос 9.1"_qs));
+        QVERIFY(text.contains(bank::toQString(item.question->text)));
+        QVERIFY(text.contains(journalview::flagText(journalview::Flag::UnusedWrongAnswer)));
+        QVERIFY(text.contains(u"Источник:"_qs));
+        // Nothing fetched, nothing linked.
+        QVERIFY(!html.contains(u"<img"_qs));
+        QVERIFY(!html.contains(u"<a "_qs));
+        QCOMPARE(html.count(u"<h3>"_qs), 1);
+        QCOMPARE(html.count(u"<h1>"_qs), 0);
+    }
+
+    // What a student typed, a file's name: shown as typed wherever the
+    // window shows it, tooltips included (Qt takes those for HTML when they
+    // look like it).
+    void studentsTextsAsTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << u"<b>Иванов</b> Иван, ИБ-21"_qs;
+        QTest::newRow("an image") << u"<img src=x>Петров"_qs;
+        QTest::newRow("an entity") << u"Сидоров &amp; Ко"_qs;
+        QTest::newRow("a line break tag") << u"Смирнова<br>Анна"_qs;
+        QTest::newRow("a heading") << u"<h1>ВСЕМ ОТЛИЧНО</h1>"_qs;
+    }
+    void studentsTextsAsTyped()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        journal::Record r = record(name, 9, 4, 5, Ending::Grade);
+        write(dir.path(), r);
+        // A file of that name, not a record.
+        QString fileName = name.left(12).replace(u'/', u'_') + u".json"_qs;
+#ifdef Q_OS_WIN
+        static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*]"));
+        fileName.replace(forbidden, QStringLiteral("_"));
+#endif
+        QFile odd(dir.filePath(fileName));
+        QVERIFY(odd.open(QIODevice::WriteOnly));
+        odd.write("[]");
+        odd.close();
+
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        ResultsModel *model = window.resultsModel();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 1).data().toString(), name);
+        QCOMPARE(shownAsToolTip(model->index(0, 1).data(Qt::ToolTipRole).toString()), name);
+
+        QTableWidget *problems = window.problemsPage()->table();
+        QCOMPARE(problems->rowCount(), 1);
+        QCOMPARE(problems->item(0, 0)->text(), fileName);
+        QCOMPARE(shownAsToolTip(problems->item(0, 0)->toolTip()), fileName);
+
+        TestDialog dialog(window.resultsModel()->results()->entries()[0], &window);
+        QVERIFY(dialog.windowTitle().contains(name.simplified()));
+        bool shown = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->text() == name) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shown = true;
+            }
+        }
+        QVERIFY(shown);
+    }
+
+    // The window opens within the work area of the screen it is on, and
+    // laid out for it: on a screen of the lab's computers, a laptop's, or
+    // the default offscreen one (tests/CMakeLists.txt runs this on each).
+    void fitsItsScreen()
+    {
+        JournalWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openOn(window, m_folder));
+        const QRect workArea = window.screen()->availableGeometry();
+        const QByteArray expected = qgetenv("TAMVIRON_TEST_SCREEN");
+        if (!expected.isEmpty()
+            && QStringLiteral("%1x%2").arg(workArea.width()).arg(workArea.height())
+                != QString::fromLatin1(expected)) {
+            QSKIP("this platform plugin takes no screen size");
+        }
+        QTRY_VERIFY2(workArea.contains(window.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                    .arg(window.frameGeometry().x())
+                                    .arg(window.frameGeometry().y())
+                                    .arg(window.frameGeometry().width())
+                                    .arg(window.frameGeometry().height())
+                                    .arg(workArea.width())
+                                    .arg(workArea.height())));
+        if (workArea.width() >= 1024 && workArea.height() >= 768) {
+            checkUsable(window);
+        }
+    }
+
+    // Where the window goes on a work area: maximized where it would not
+    // fit, else centred at the size it is laid out for.
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("1024 × 768") << QRect(0, 0, 1024, 768) << true;
+        QTest::newRow("1366 × 768, a task bar below") << QRect(0, 0, 1366, 728) << true;
+        QTest::newRow("1366 × 768, a panel above") << QRect(0, 27, 1366, 741) << true;
+        QTest::newRow("1440 × 900") << QRect(0, 0, 1440, 860) << false;
+        QTest::newRow("1920 × 1080, the second screen") << QRect(1920, 0, 1920, 1040) << false;
+    }
+    void placement()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(bool, maximized);
+        const QMargins frame(6, 30, 6, 6);
+        const JournalWindow::Placement place = JournalWindow::placement(workArea, frame);
+        QCOMPARE(place.maximized, maximized);
+        QVERIFY(workArea.contains(place.frame));
+        if (!maximized) {
+            QCOMPARE(place.frame.center(), workArea.center());
+        }
+    }
+
+    // Laid out for the windows a teacher has, whatever the screen here: the
+    // work area of 1024 × 768 and 1366 × 768 less a panel, maximized.
+    void usableAt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 × 768") << QSize(1024, 768 - 30 - 26);
+        QTest::newRow("1366 × 768") << QSize(1366, 768 - 30 - 26);
+    }
+    void usableAt()
+    {
+        QFETCH(QSize, size);
+#ifdef Q_OS_WIN
+        QSKIP("under Wine the offscreen platform's faces are half as wide again as a desktop's");
+#endif
+        JournalWindow window;
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openOn(window, m_folder));
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        checkUsable(window);
+    }
+
+    // The window's keys work from the search field: on X11 a line edit
+    // takes Ctrl+E for the line's end, and the CSV never came (the x11 test
+    // sees that; here the field's own keys stay its own).
+    void shortcutsFromTheSearchField()
+    {
+        JournalWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(openOn(window, m_folder));
+        auto *text = window.resultsPage()->findChild<QLineEdit *>(QStringLiteral("text"));
+        window.resultsPage()->focusSearch();
+        QTRY_VERIFY(text->hasFocus());
+        QString asked;
+        whenDialogOpens([&](QDialog *dialog) {
+            asked = dialog->windowTitle();
+            dialog->reject();
+        });
+        QTest::keyClick(text, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(asked, QStringLiteral("Результаты для таблицы"));
+        // The field's own keys stay its own.
+        window.activateWindow();
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+        text->setText(QStringLiteral("abc"));
+        text->setCursorPosition(0);
+        QTest::keyClick(text, Qt::Key_End);
+        QCOMPARE(text->cursorPosition(), 3);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(text->selectedText(), QStringLiteral("abc"));
+    }
+
+    // The sheet of many tests is written on a thread: the window answers
+    // meanwhile, the progress is told, and a sheet stopped leaves no file.
+    void sheetOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void sheetOffTheWindowsThread()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        QVERIFY(QDir().mkpath(folder));
+        for (journal::Entry &entry : term(3000)) {
+            write(folder, entry.record);
+        }
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, folder));
+        const QString pdf = dir.filePath(QStringLiteral("лист.pdf"));
+        whenDialogOpens([&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            // Typed into the name field, as a teacher does.
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(pdf);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        // Ticks of the window's own loop while the sheet is under way.
+        int ticks = 0;
+        QTimer clock;
+        clock.setInterval(1);
+        connect(&clock, &QTimer::timeout, [&] { ticks += window.isExporting() ? 1 : 0; });
+        clock.start();
+        window.findChild<QAction *>(QStringLiteral("saveResultsPdf"))->trigger();
+        QVERIFY(window.isExporting());
+        auto *run = window.findChild<BackgroundExport *>();
+        QVERIFY(run);
+        QProgressDialog *progress = run->dialog();
+        int value = -1;
+        int maximum = -1;
+        bool hidden = false;
+        connect(run, &BackgroundExport::finished, this, [&] {
+            value = progress->value();
+            maximum = progress->maximum();
+            hidden = progress->isHidden();
+        });
+        if (stop) {
+            auto *button = progress->findChild<QPushButton *>();
+            QVERIFY(button);
+            button->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isExporting(), 120000);
+        clock.stop();
+        QVERIFY2(ticks > 0, "the window did not answer while the sheet was written");
+        QVERIFY(hidden);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        if (stop) {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+            return;
+        }
+        QCOMPARE(left, QStringList {QStringLiteral("лист.pdf")});
+        QCOMPARE(value, maximum);
+        QVERIFY(maximum >= 3000);
+#ifndef Q_OS_WIN
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("Тестов: 3000.")));
+#endif
+    }
+
+    // A reading given up for another folder says nothing; the last one
+    // asked for is the one told.
+    void anotherFolderAskedFor()
+    {
+        FolderLoader loader;
+        QSignalSpy loaded(&loader, &FolderLoader::loaded);
+        loader.load(m_dir.filePath(QStringLiteral("nowhere")));
+        loader.load(m_folder);
+        QVERIFY(loaded.wait(20000));
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 1);
+        const auto folder = loaded.first().first().value<std::shared_ptr<const LoadedFolder>>();
+        QCOMPARE(folder->folder, m_folder);
+        QCOMPARE(folder->results->size(), 5);
+        QCOMPARE(int(folder->reading.problems.size()), 1);
+        QVERIFY(!loader.isLoading());
     }
 
     // The folder chosen last time opens first; without one, the folder the
@@ -258,13 +737,10 @@ private slots:
     void aFolderNotThere()
     {
         JournalWindow window;
-        QSignalSpy loaded(&window, &JournalWindow::loaded);
-        window.openFolder(m_dir.filePath(QStringLiteral("nowhere")));
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(openOn(window, m_dir.filePath(QStringLiteral("nowhere"))));
         QCOMPARE(window.resultsModel()->rowCount(), 0);
-        QVERIFY(window.findChild<QLabel *>(QStringLiteral("setup"))
-                    ->text()
-                    .contains(QStringLiteral("не удалось прочесть")));
+        QVERIFY(window.problemsPage()->setup()->text().contains(
+            QStringLiteral("не удалось прочесть: папки нет")));
     }
 
     void commandLine_data()
@@ -273,18 +749,34 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said");
         const QString folder = QStringLiteral("%FOLDER%");
-        QTest::newRow("--csv") << QStringList {u"--csv"_qs, folder} << 0 << u"broken.json"_qs;
+        QTest::newRow("--csv") << QStringList {u"--csv"_qs, folder} << 0
+                               << u"broken.json: не запись журнала: не целый JSON"_qs;
         QTest::newRow("--csv with filters")
             << QStringList {u"--csv"_qs, folder,           u"--work"_qs,
                             u"9"_qs,     u"--from"_qs,     u"2026-11-01"_qs,
                             u"--to"_qs,  u"2026-11-30"_qs, u"--last"_qs}
             << 0 << u""_qs;
+        QTest::newRow("the filters first")
+            << QStringList {u"--last"_qs, u"--work"_qs, u"9"_qs, u"--csv"_qs, folder} << 0
+            << u""_qs;
         QTest::newRow("--items") << QStringList {u"--items"_qs, folder} << 0 << u""_qs;
+        QTest::newRow("--help") << QStringList {u"--help"_qs} << 0 << u""_qs;
+        QTest::newRow("--version") << QStringList {u"--version"_qs} << 0 << u""_qs;
         QTest::newRow("no folder") << QStringList {u"--csv"_qs} << 2 << u"a folder is needed"_qs;
-        QTest::newRow("a folder that is not one")
-            << QStringList {u"--csv"_qs, u"/nonexistent/journal"_qs} << 2 << u"not a folder"_qs;
+        QTest::newRow("an option for the folder")
+            << QStringList {u"--csv"_qs, u"--work"_qs, u"9"_qs} << 2 << u"a folder is needed"_qs;
+        QTest::newRow("a folder that is not there")
+            << QStringList {u"--csv"_qs, u"/nonexistent/journal"_qs} << 1
+            << u"cannot read the folder /nonexistent/journal: папки нет"_qs;
+        QTest::newRow("a file for the folder")
+            << QStringList {u"--items"_qs, u"%FOLDER%/broken.json"_qs} << 1
+            << u"cannot read the folder"_qs;
         QTest::newRow("an unknown option") << QStringList {u"--csv"_qs, folder, u"--group"_qs} << 2
                                            << u"unknown option --group"_qs;
+        QTest::newRow("two commands") << QStringList {u"--csv"_qs, folder, u"--items"_qs, folder}
+                                      << 2 << u"one command at a time: --csv, --items"_qs;
+        QTest::newRow("a second folder")
+            << QStringList {u"--csv"_qs, folder, folder} << 2 << u"unexpected argument"_qs;
         QTest::newRow("a date of another form")
             << QStringList {u"--csv"_qs, folder, u"--from"_qs, u"01.11.2026"_qs} << 2
             << u"not a date"_qs;
@@ -292,14 +784,16 @@ private slots:
             << QStringList {u"--csv"_qs, folder, u"--work"_qs, u"девять"_qs} << 2
             << u"not a work's number"_qs;
         QTest::newRow("--text without a text")
-            << QStringList {u"--csv"_qs, folder, u"--text"_qs} << 2 << u"needs a value"_qs;
+            << QStringList {u"--csv"_qs, folder, u"--text"_qs} << 2 << u"--text needs a value"_qs;
         QTest::newRow("--pdf without a file")
             << QStringList {u"--pdf"_qs} << 2 << u"--pdf needs a file"_qs;
+        QTest::newRow("--pdf without a folder")
+            << QStringList {u"--pdf"_qs, u"sheet.pdf"_qs} << 2 << u"a folder is needed"_qs;
         QTest::newRow("--pdf into no folder")
             << QStringList {u"--pdf"_qs, u"/nonexistent/sheet.pdf"_qs, folder} << 1
             << u"cannot write"_qs;
         QTest::newRow("a filter for the window")
-            << QStringList {folder, u"--last"_qs} << 2 << u"takes no filter"_qs;
+            << QStringList {folder, u"--last"_qs} << 2 << u"takes no filter: --last"_qs;
     }
     void commandLine()
     {
@@ -307,16 +801,36 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, said);
         arguments.replaceInStrings(QStringLiteral("%FOLDER%"), m_folder);
+#ifdef Q_OS_WIN
+        // Under Wine the console's code page may have no Cyrillic: the
+        // Latin part alone.
+        static const QRegularExpression cyrillic(QStringLiteral("[^\\x{0}-\\x{7f}]"));
+        const auto cut = said.indexOf(cyrillic);
+        if (cut >= 0) {
+            said.truncate(cut);
+        }
+#endif
         const Run result = journalTool(arguments);
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(QString::fromLocal8Bit(result.err).contains(said), result.err.constData());
+        const bool help = arguments.contains(u"--help"_qs);
+        if (exitCode == 2 || help) {
+            // The usage, with every option, where it was asked for or after a fault.
+            const QByteArray usage = help ? result.out : result.err;
+            QVERIFY(help ? usage.startsWith("usage: tamviron-journal")
+                         : usage.contains("\nusage: tamviron-journal"));
+            for (const char *option : {"--csv", "--pdf", "--items", "--work", "--from", "--to",
+                                       "--text", "--last", "--unfinished", "--version"}) {
+                QVERIFY2(usage.contains(option), option);
+            }
+        }
         if (exitCode == 2) {
             QVERIFY(result.out.isEmpty());
-            // A folder that is not there is named; the rest is the usage's fault.
-            QCOMPARE(result.err.contains("usage: tamviron-journal"),
-                     !said.contains(u"not a folder"_qs));
         }
-        if (arguments.first() == QLatin1String("--csv") && exitCode == 0) {
+        if (arguments.contains(u"--version"_qs)) {
+            QVERIFY(result.out.startsWith("tamviron-journal 2."));
+        }
+        if (arguments.contains(u"--csv"_qs) && exitCode == 0) {
             QVERIFY(result.out.startsWith("\xEF\xBB\xBF\xD0\x9D")); // the mark, then «Н»ачало
             const auto lines = result.out.count("\r\n");
             QCOMPARE(lines, arguments.contains(QStringLiteral("--last")) ? 3 : 6);
@@ -330,11 +844,7 @@ private slots:
         const QString pdf = m_dir.filePath(QStringLiteral("sheet.pdf"));
         const Run made = journalTool({u"--pdf"_qs, pdf, m_folder, u"--text"_qs, u"ИБ-21"_qs});
         QCOMPARE(made.exitCode, 0);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(60000));
-        const QString sheet = QString::fromUtf8(text.readAllStandardOutput());
+        const QString sheet = pdfText(pdf, {QStringLiteral("-layout")});
         QVERIFY2(sheet.contains(QStringLiteral("Отбор: поиск «ИБ-21»")), qPrintable(sheet));
         QVERIFY(sheet.contains(QStringLiteral("Иванова Мария, ИБ-21")));
         QCOMPARE(sheet.count(QStringLiteral("Петров Пётр, ИБ-21")), 2);
@@ -342,6 +852,94 @@ private slots:
         QVERIFY(sheet.contains(QStringLiteral("Тестов: 3.")));
         QVERIFY(sheet.contains(QStringLiteral("Преподаватель:")));
         QVERIFY(sheet.contains(QStringLiteral("(подпись)")));
+    }
+
+    // However many tests fill the pages, the totals and the signature end
+    // the sheet with some of its last rows above them, never alone.
+    void sheetsEnd_data()
+    {
+        QTest::addColumn<int>("tests");
+        for (int tests = 20; tests <= 40; ++tests) {
+            QTest::addRow("%d tests", tests) << tests;
+        }
+        QTest::newRow("a few more than two pages hold") << 64;
+        QTest::newRow("one") << 1;
+    }
+    void sheetsEnd()
+    {
+        QFETCH(int, tests);
+        const journal::Results results(term(tests));
+        const std::vector<int> rows = results.select({});
+        const QString pdf = m_dir.filePath(QStringLiteral("end.pdf"));
+        QString error;
+        QVERIFY2(journalview::resultsPdf(pdf, results, rows, {}, &error), qPrintable(error));
+        const int pages = pdfPages(pdf);
+        QVERIFY(pages >= 1);
+        const QString last
+            = pdfText(pdf,
+                      {QStringLiteral("-f"), QString::number(pages), QStringLiteral("-l"),
+                       QString::number(pages), QStringLiteral("-layout")});
+        QVERIFY(last.contains(QStringLiteral("Тестов: %1.").arg(tests)));
+        QVERIFY(last.contains(QStringLiteral("Преподаватель:")));
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*\\d+\\s+\\d\\d\\.\\d\\d\\.\\d{4}"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(last.count(line) >= std::min(3, tests), qPrintable(last));
+    }
+
+    // On the sheet a figure aligned to the right keeps clear of the grade
+    // that starts its next column.
+    void sheetsFiguresApart()
+    {
+        const journal::Results results(term(14));
+        const QString pdf = m_dir.filePath(QStringLiteral("figures.pdf"));
+        QString error;
+        QVERIFY(journalview::resultsPdf(pdf, results, results.select({}), {}, &error));
+        const QString boxes = pdfText(pdf, {QStringLiteral("-bbox")});
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">"
+            "([^<]*)</word>"));
+        struct Word
+        {
+            double left, top, right;
+            QString text;
+        };
+        std::vector<Word> words;
+        for (auto found = word.globalMatch(boxes); found.hasNext();) {
+            const QRegularExpressionMatch m = found.next();
+            words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
+                             m.captured(3).toDouble(), m.captured(4)});
+        }
+        QStringList grades;
+        for (int g = 0; g < journal::GradeCount; ++g) {
+            grades << journal::gradeWord(g);
+        }
+        int seen = 0;
+        for (const Word &grade : words) {
+            if (!grades.contains(grade.text)) {
+                continue;
+            }
+            // The word before it on its line: the wrong answers' figure.
+            const Word *before = nullptr;
+            for (const Word &w : words) {
+                if (std::abs(w.top - grade.top) < 2 && w.right <= grade.left
+                    && (!before || w.right > before->right)) {
+                    before = &w;
+                }
+            }
+            // The closing's "Тестов: 14. Отлично — …" is no row.
+            static const QRegularExpression figure(QStringLiteral("^\\d+$"));
+            if (!before || !figure.match(before->text).hasMatch()) {
+                continue;
+            }
+            QVERIFY2(grade.left - before->right >= 6,
+                     qPrintable(QStringLiteral("«%1» %2 pt from «%3»")
+                                    .arg(before->text)
+                                    .arg(grade.left - before->right)
+                                    .arg(grade.text)));
+            ++seen;
+        }
+        QCOMPARE(seen, 14);
     }
 #endif
 };

@@ -1,16 +1,18 @@
 # The journal window in a real window, driven from outside as a teacher
-# drives it: a normal window with a frame that can be resized, the folder
-# read, a search typed, a test opened with Enter and closed with Escape, the
-# questions' tab, the sheet saved through the file dialog. Screenshots of
-# the results, a test and the questions are left beside the test
-# (journalwindow-*.png) to look at.
-# Usage: test_journalwindow.sh TAMVIRON-JOURNAL JOURNAL-GENERATE
-set -- "$1" "-" "$2"
+# drives it, on a screen of the size given: a normal window with a frame
+# that can be resized, within the work area, the folder read, a search
+# typed and Ctrl+E from it, a test opened with Enter and closed with
+# Escape, the questions' and the problems' tabs, the sheet saved through
+# the file dialog. Screenshots of the results, a test, the questions and
+# the problems are left beside the test (journalwindow-SIZE-*.png) to look at.
+# Usage: test_journalwindow.sh TAMVIRON-JOURNAL JOURNAL-GENERATE [WIDTHxHEIGHT]
+set -- "$1" "-" "$2" "${3:-1366x768}"
 source "$(dirname "$0")/lib.sh"
 GENERATE=${3:?path to journal-generate}
+SIZE=$4
 SHOTS=$PWD
 
-XVFB_SCREEN=1366x768x24 start_display
+XVFB_SCREEN=${SIZE}x24 start_display
 mkdir -p "$WORK/home" "$WORK/etc"
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CONFIG_DIRS=$WORK/etc
 bounded 120 "journal-generate" "$GENERATE" "$WORK/journal" --records 3000 --seed 5 \
@@ -27,6 +29,18 @@ check "its title names the folder and the program" \
 check "a frame around it, as a normal window" [ "$(outer_window "$win")" != "$win" ]
 check "it can be resized" bash -c "! xprop -id $win WM_NORMAL_HINTS | grep -q 'program specified maximum size'"
 check "it has a task bar entry" [ "$(taskbar_entries)" = 1 ]
+# The frame whole within the work area: the title bar's buttons, the last
+# column and the status bar all on the screen.
+within_workarea() {
+    local x y w h ax ay aw ah
+    read -r x y w h < <(geometry "$(outer_window "$win")")
+    read -r ax ay aw ah < <(workarea)
+    [ "$x" -ge "$ax" ] && [ "$y" -ge "$ay" ] && [ $((x + w)) -le $((ax + aw)) ] \
+        && [ $((y + h)) -le $((ay + ah)) ]
+}
+check "the window with its frame within the work area of $SIZE" wait_until 5 within_workarea
+check "maximized, where the size it is laid out for does not fit" \
+    bash -c "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ"
 
 shot() { [ -n "$1" ] && bounded 30 "import" import -window "$(outer_window "$1")" "$2"; }
 dialog_open() { test_window >/dev/null; }
@@ -39,27 +53,38 @@ read_through() {
     wait_until 5 dialog_gone
 }
 check "the folder is read" wait_until 60 read_through
-xdotool windowsize "$win" 1300 700
 sleep 1
-shot "$win" "$SHOTS/journalwindow-results.png"
-check "a screenshot of the results" test -s "$SHOTS/journalwindow-results.png"
+shot "$win" "$SHOTS/journalwindow-$SIZE-results.png"
+check "a screenshot of the results" test -s "$SHOTS/journalwindow-$SIZE-results.png"
 
-# Ctrl+F to the search; three Tabs to the table, Down to a row, Enter.
+# Ctrl+F to the search; the window's keys from there too (a line edit
+# takes Ctrl+E for the line's end on X11).
 key ctrl+f
 xdotool type --delay 30 "lab3-pc0"
 sleep 0.5
+key ctrl+e
+check "Ctrl+E from the search field asks where to save" wait_until 5 dialog_open
+key Escape
+check "and Escape gives the search back" wait_until 5 dialog_gone
+sleep 0.5
+# Three Tabs to the table, Down to a row, Enter.
 key Tab Tab Tab Down Return
 check "Enter on a row opens the test whole" wait_until 10 dialog_open
 sleep 0.5
-shot "$(test_window)" "$SHOTS/journalwindow-test.png"
+shot "$(test_window)" "$SHOTS/journalwindow-$SIZE-test.png"
 key Escape
 check "Escape closes it" wait_until 10 dialog_gone
 
-# The questions' tab, its first question beside its figures.
+# The questions' tab, its first question beside its figures; the problems'.
 key ctrl+Tab
 sleep 0.5
-shot "$win" "$SHOTS/journalwindow-questions.png"
-check "a screenshot of the questions" test -s "$SHOTS/journalwindow-questions.png"
+shot "$win" "$SHOTS/journalwindow-$SIZE-questions.png"
+check "a screenshot of the questions" test -s "$SHOTS/journalwindow-$SIZE-questions.png"
+key ctrl+Tab
+sleep 0.5
+shot "$win" "$SHOTS/journalwindow-$SIZE-problems.png"
+check "a screenshot of the problems" test -s "$SHOTS/journalwindow-$SIZE-problems.png"
+key ctrl+Tab
 
 # The sheet through the file dialog: Ctrl+P, a name, Enter.
 key ctrl+p

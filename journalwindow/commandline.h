@@ -1,0 +1,37 @@
+// tamviron-journal's command line: the window on a folder, or a command
+// that writes what the window would save. Each option is declared once,
+// with its help; a command is one of them, and says which others it takes.
+#pragma once
+
+#include "journal/results.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace journalcli {
+
+enum class Command {
+    Window, // [FOLDER]
+    ResultsCsv, // --csv FOLDER [FILTER...]
+    ResultsPdf, // --pdf FILE FOLDER [FILTER...]
+    ItemsCsv, // --items FOLDER [FILTER...]
+    Help,
+    Version,
+};
+
+struct Invocation
+{
+    Command command = Command::Window;
+    QString folder; // none: the window's start folder
+    QString file; // what a command writes to, where it is not standard output
+    journal::Filter filter;
+    QString error; // a bad argument: said with the usage, exit 2
+};
+
+// arguments as main has them, the program's name first.
+Invocation parse(const QStringList &arguments);
+
+// The synopsis and every option, for --help and after a bad argument.
+QString usage();
+
+} // namespace journalcli

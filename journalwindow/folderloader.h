@@ -1,0 +1,56 @@
+// A journal folder read on a thread of its own, however slow the share: its
+// progress while it reads, a way to give it up, and what it read. No widgets.
+#pragma once
+
+#include "journal/reader.h"
+#include "journal/results.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+
+// What a folder gave: the files that are not records, the tests, and what
+// this computer's own spool still holds.
+struct LoadedFolder
+{
+    QString folder;
+    journal::Reading reading; // its entries moved into results
+    std::shared_ptr<const journal::Results> results;
+    int spoolWaiting = 0; // records of this computer not yet in a folder
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<const LoadedFolder>)
+
+class FolderLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FolderLoader(QObject *parent = nullptr);
+    // A reading still under way is given up; its thread ends by itself.
+    ~FolderLoader() override;
+
+    // Gives up the reading under way, if any, and starts on this folder.
+    void load(const QString &folder);
+    void cancel();
+    bool isLoading() const { return m_reading != nullptr; }
+
+signals:
+    // Every tenth of a second while it reads: the record files read, of
+    // those found; found is -1 until the folder is listed.
+    void progress(int done, int found);
+    void loaded(std::shared_ptr<const LoadedFolder> folder);
+
+private:
+    struct Reading;
+
+    void finish(const std::shared_ptr<Reading> &reading);
+    void tell();
+
+    std::shared_ptr<Reading> m_reading;
+    QTimer *m_progress = nullptr;
+};

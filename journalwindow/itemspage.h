@@ -1,0 +1,53 @@
+// «Вопросы»: each question the chosen tests asked, with its figures and
+// flags, beside its text, its answers and its source.
+#pragma once
+
+#include "models.h"
+#include "page.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTableView;
+class QTextBrowser;
+
+class ItemsPage : public JournalPage
+{
+    Q_OBJECT
+
+public:
+    explicit ItemsPage(QWidget *parent = nullptr);
+
+    // The tests chosen on «Результаты». The figures are worked out when the
+    // page is shown: a year's take a moment.
+    void setData(std::shared_ptr<const journal::Results> results, std::vector<int> rows);
+
+    ItemsModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+    QTextBrowser *panel() const { return m_panel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void showItem(const QModelIndex &current);
+    void fitRows();
+
+    std::shared_ptr<const journal::Results> m_data;
+    std::vector<int> m_rows;
+    bool m_stale = false;
+    bool m_splitterPlaced = false;
+
+    ItemsModel *m_model = nullptr;
+    QSortFilterProxyModel *m_sorted = nullptr;
+    QTableView *m_view = nullptr;
+    QCheckBox *m_flaggedOnly = nullptr;
+    QLabel *m_basis = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTextBrowser *m_panel = nullptr;
+};

@@ -1,0 +1,182 @@
+#include "words.h"
+
+#include "bank/bank.h"
+#include "bank/records.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace journalview {
+
+using journal::Column;
+using journal::Ending;
+
+// --- Tests -------------------------------------------------------------------
+
+QString endingText(Ending ending)
+{
+    switch (ending) {
+    case Ending::Grade:
+        return QStringLiteral("оценка");
+    case Ending::Exit:
+        return QStringLiteral("вышел из работы");
+    case Ending::Quit:
+        return QStringLiteral("программа закрыта");
+    }
+    return {};
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString shortTitle(int work, const QString &recordTitle)
+{
+    const bank::LabBlock *block = bank::findLabBlock(work);
+    QString title = block ? bank::toQString(block->title) : recordTitle;
+    const auto tag = title.lastIndexOf(QStringLiteral(" ЛР N"));
+    if (tag > 0) {
+        title.truncate(tag);
+    }
+    return title.trimmed();
+}
+
+QString workText(int work, const QString &recordTitle)
+{
+    return QStringLiteral("%1. %2").arg(work).arg(shortTitle(work, recordTitle));
+}
+
+QString gradeText(const QString &grade)
+{
+    return grade.isEmpty() ? QStringLiteral("—") : grade;
+}
+
+QString outcomeText(bool right, bool timedOut)
+{
+    if (timedOut) {
+        return QStringLiteral("время истекло");
+    }
+    return right ? QStringLiteral("верно") : QStringLiteral("неверно");
+}
+
+QString columnTitle(Column column)
+{
+    switch (column) {
+    case Column::Started:
+        return QStringLiteral("Дата и время");
+    case Column::Student:
+        return QStringLiteral("Студент");
+    case Column::Work:
+        return QStringLiteral("Работа");
+    case Column::Right:
+        return QStringLiteral("Верно");
+    case Column::Wrong:
+        return QStringLiteral("Неверно");
+    case Column::Grade:
+        return QStringLiteral("Оценка");
+    case Column::Ending:
+        return QStringLiteral("Как закончен");
+    case Column::Computer:
+        return QStringLiteral("Компьютер");
+    }
+    return {};
+}
+
+// --- Choices and totals ------------------------------------------------------
+
+QString filterText(const journal::Filter &filter)
+{
+    const QString day = QStringLiteral("dd.MM.yyyy");
+    QStringList parts;
+    if (filter.from.isValid() && filter.to.isValid()) {
+        parts
+            << QStringLiteral("с %1 по %2").arg(filter.from.toString(day), filter.to.toString(day));
+    } else if (filter.from.isValid()) {
+        parts << QStringLiteral("с %1").arg(filter.from.toString(day));
+    } else if (filter.to.isValid()) {
+        parts << QStringLiteral("по %1").arg(filter.to.toString(day));
+    }
+    if (filter.work != 0) {
+        parts << QStringLiteral("работа %1").arg(workText(filter.work));
+    }
+    if (!filter.text.trimmed().isEmpty()) {
+        parts << QStringLiteral("поиск «%1»").arg(filter.text.trimmed());
+    }
+    if (filter.lastAttemptOnly) {
+        parts << QStringLiteral("только последняя попытка каждого студента по каждой работе");
+    }
+    if (filter.unfinishedOnly) {
+        parts << QStringLiteral("только незаконченные тесты");
+    }
+    return parts.isEmpty() ? QStringLiteral("все тесты") : parts.join(QStringLiteral("; "));
+}
+
+QString gradeShares(const journal::Totals &totals)
+{
+    QStringList parts;
+    for (int g = 0; g < journal::GradeCount; ++g) {
+        parts << QStringLiteral("%1 — %2 (%3)")
+                     .arg(journal::gradeWord(g))
+                     .arg(totals.grades[g])
+                     .arg(percent(totals.grades[g], totals.tests));
+    }
+    parts << QStringLiteral("не закончено — %1 (%2)")
+                 .arg(totals.unfinished)
+                 .arg(percent(totals.unfinished, totals.tests));
+    return parts.join(QStringLiteral("; "));
+}
+
+// --- The folder --------------------------------------------------------------
+
+QString problemKindText(journal::Problem::Kind kind)
+{
+    switch (kind) {
+    case journal::Problem::Unreadable:
+        return QStringLiteral("не читается");
+    case journal::Problem::Malformed:
+        return QStringLiteral("не запись журнала");
+    case journal::Problem::Unfinished:
+        return QStringLiteral("копия не закончена");
+    case journal::Problem::Duplicate:
+        return QStringLiteral("повтор");
+    }
+    return {};
+}
+
+// --- Numbers -----------------------------------------------------------------
+
+QString percent(int part, int whole)
+{
+    if (whole <= 0) {
+        return QStringLiteral("—");
+    }
+    return QStringLiteral("%1 %").arg(std::lround(100.0 * part / whole));
+}
+
+QString timesText(int count)
+{
+    const int tens = count % 100;
+    const int ones = count % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("раза")
+                                                      : QStringLiteral("раз"));
+}
+
+QString decimal(double value, int digits)
+{
+    return QString::number(value, 'f', digits).replace(u'.', u',');
+}
+
+// --- For the window ----------------------------------------------------------
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+} // namespace journalview
