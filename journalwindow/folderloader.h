@@ -9,18 +9,22 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
 
-// What a folder gave: the files that are not records, the tests, and what
-// this computer's own spool still holds.
+// What a folder gave: the files that are not records, the tests, the
+// roster and the teachers' decisions they were read with, and what this
+// computer's own spool still holds.
 struct LoadedFolder
 {
     QString folder;
     journal::Reading reading; // its entries moved into results
+    journal::ContextReading context; // its context moved into results
     std::shared_ptr<const journal::Results> results;
     int spoolWaiting = 0; // records of this computer not yet in a folder
+    QString decisionError; // a decision that could not be written, and why
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<const LoadedFolder>)
@@ -34,8 +38,15 @@ public:
     // A reading still under way is given up; its thread ends by itself.
     ~FolderLoader() override;
 
-    // Gives up the reading under way, if any, and starts on this folder.
-    void load(const QString &folder);
+    // Gives up the reading under way, if any, and starts on this folder,
+    // with this roster (none when empty).
+    void load(const QString &folder, const QString &rosterPath = {});
+    // A teacher's decision: the folder's decisions read again (another
+    // teacher may have decided since), changed, written back whole, and the
+    // tests of the last reading seen anew with them. loaded() follows; on
+    // a failure to write, with the reason and the decisions as they were.
+    void decide(const std::shared_ptr<const LoadedFolder> &last,
+                std::function<void(journal::Decisions &)> change);
     void cancel();
     bool isLoading() const { return m_reading != nullptr; }
 
@@ -48,6 +59,7 @@ signals:
 private:
     struct Reading;
 
+    void start(std::function<void(Reading &)> work);
     void finish(const std::shared_ptr<Reading> &reading);
     void tell();
 

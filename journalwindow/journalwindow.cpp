@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -187,6 +188,9 @@ void JournalWindow::buildMenus()
     open->setShortcut(QKeySequence::Open);
     QAction *reread = file->addAction(QStringLiteral("О&бновить"), this, &JournalWindow::reload);
     reread->setShortcut(QKeySequence::Refresh);
+    QAction *roster = file->addAction(QStringLiteral("Открыть с&писок студентов…"), this,
+                                      &JournalWindow::chooseRoster);
+    roster->setObjectName(QStringLiteral("chooseRoster"));
     file->addSeparator();
     QAction *csv = file->addAction(QStringLiteral("Результаты для &таблицы (CSV)…"), this,
                                    &JournalWindow::saveResultsCsv);
@@ -201,7 +205,7 @@ void JournalWindow::buildMenus()
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("В&ыход"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    m_needData = {reread, csv, pdf, itemsCsv};
+    m_needData = {reread, roster, csv, pdf, itemsCsv};
     for (QAction *action : std::as_const(m_needData)) {
         action->setEnabled(false);
     }
@@ -244,7 +248,43 @@ void JournalWindow::openFolder(const QString &folder)
         action->setEnabled(false);
     }
     m_status->setText(QStringLiteral("Чтение папки %1…").arg(native(m_folder)));
-    m_loader->load(m_folder);
+    m_loader->load(m_folder, rosterPath());
+}
+
+QString JournalWindow::rosterPath() const
+{
+    const QSettings settings(QSettings::UserScope, QLatin1String(SettingsOrganization),
+                             QLatin1String(SettingsApplication));
+    const QString chosen = settings.value(QStringLiteral("roster")).toString();
+    return chosen.isEmpty() ? m_config.roster : chosen;
+}
+
+void JournalWindow::chooseRoster()
+{
+    const QString current = rosterPath();
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Список студентов"),
+        current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath(),
+        QStringLiteral("Списки студентов (*.xlsx *.csv *.txt);;Все файлы (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QSettings settings(QSettings::UserScope, QLatin1String(SettingsOrganization),
+                       QLatin1String(SettingsApplication));
+    settings.setValue(QStringLiteral("roster"), QDir::fromNativeSeparators(path));
+    reload();
+}
+
+void JournalWindow::decide(std::function<void(journal::Decisions &)> change)
+{
+    if (!m_last || m_loader->isLoading()) {
+        return;
+    }
+    for (QAction *action : std::as_const(m_needData)) {
+        action->setEnabled(false);
+    }
+    m_status->setText(QStringLiteral("Запись решения в папку %1…").arg(native(m_folder)));
+    m_loader->decide(m_last, std::move(change));
 }
 
 void JournalWindow::showProgress(int done, int found)
@@ -259,8 +299,10 @@ void JournalWindow::showProgress(int done, int found)
 void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &folder)
 {
     const journal::Reading &reading = folder->reading;
+    const bool sameFolder = m_last && m_last->folder == folder->folder;
+    m_last = folder;
     m_data = folder->results;
-    m_resultsPage->setData(m_data);
+    m_resultsPage->setData(m_data, sameFolder);
     m_problemsPage->setData(*folder, m_config);
 
     const int faulty
@@ -278,6 +320,11 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     m_status->setText(status);
     for (QAction *action : std::as_const(m_needData)) {
         action->setEnabled(true);
+    }
+    if (!folder->decisionError.isEmpty()) {
+        warn(QStringLiteral("Решение не записано"),
+             QStringLiteral("Решение не удалось записать в папку %1: %2")
+                 .arg(native(folder->folder), folder->decisionError));
     }
     emit loaded();
 }

@@ -72,6 +72,11 @@ private:
 
     void chooseFolder();
     void reload();
+    // The roster: the one the teacher chose last, else the configuration's.
+    QString rosterPath() const;
+    void chooseRoster();
+    // A teacher's decision, written beside the records; the pages follow.
+    void decide(std::function<void(journal::Decisions &)> change);
     void showProgress(int done, int found);
     void folderLoaded(const std::shared_ptr<const LoadedFolder> &folder);
     void filterChanged();
@@ -87,6 +92,7 @@ private:
     QString m_folder;
     journal::Config m_config;
     FolderLoader *m_loader = nullptr;
+    std::shared_ptr<const LoadedFolder> m_last;
     std::shared_ptr<const journal::Results> m_data;
     BackgroundExport *m_export = nullptr;
 

@@ -51,11 +51,23 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !m_results) {
         return {};
     }
-    const Record &r = m_results->record(entryAt(index.row()));
+    const int entry = entryAt(index.row());
+    const Record &r = m_results->record(entry);
+    const journal::Grading &graded = m_results->grading(entry);
+    const bool counts = m_results->counts(entry);
     const Column column = Columns[index.column()];
     if (role == Qt::ToolTipRole) {
         // The cell's text whole, where the column cuts it; as typed, never HTML.
-        return journalview::plainToolTip(data(index, Qt::DisplayRole).toString());
+        QString tip = data(index, Qt::DisplayRole).toString();
+        if (column == Column::Grade && !counts) {
+            tip = journalview::notAddingUpText(m_results->problemsOf(entry));
+        } else if (column == Column::Grade && m_results->isRegraded(entry)) {
+            tip += u'\n' + journalview::regradedText(r);
+        } else if (column == Column::Student
+                   && m_results->identity(entry).match != journal::Match::NoRoster) {
+            tip += u'\n' + journalview::identityText(*m_results, entry);
+        }
+        return journalview::plainToolTip(tip);
     }
     if (role == Qt::DisplayRole) {
         switch (column) {
@@ -66,11 +78,16 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         case Column::Work:
             return journalview::workText(r.work, r.title);
         case Column::Right:
-            return r.right;
+            return graded.right;
         case Column::Wrong:
-            return r.wrong;
+            return graded.wrong;
         case Column::Grade:
-            return journalview::gradeText(r.grade);
+            if (!counts) {
+                return QStringLiteral("не сходится");
+            }
+            // By the bank's key; marked where the record itself says otherwise.
+            return journalview::gradeText(journal::gradeWord(graded.grade))
+                + (m_results->isRegraded(entry) ? QStringLiteral(" *") : QString());
         case Column::Ending:
             return journalview::endingText(r.endedBy);
         case Column::Computer:
@@ -79,6 +96,10 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && (column == Column::Right || column == Column::Wrong)) {
         return int(Qt::AlignRight | Qt::AlignVCenter); // an int, as Qt 5 reads it
+    }
+    if (role == Qt::ForegroundRole && !counts) {
+        // Counted nowhere until a teacher accepts it.
+        return QBrush(QColor(0xa0, 0x00, 0x00));
     }
     if (role == Qt::ForegroundRole && r.endedBy != journal::Ending::Grade) {
         // Left half-way: seen at a glance, read the same.

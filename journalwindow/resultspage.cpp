@@ -258,7 +258,7 @@ bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
     return JournalPage::eventFilter(watched, event);
 }
 
-void ResultsPage::setData(std::shared_ptr<const journal::Results> results)
+void ResultsPage::setData(std::shared_ptr<const journal::Results> results, bool keepDays)
 {
     m_data = std::move(results);
     // The filter's days span the journal, so that nothing is left out at first.
@@ -270,8 +270,11 @@ void ResultsPage::setData(std::shared_ptr<const journal::Results> results)
     }
     {
         const QSignalBlocker a(m_from), b(m_to), c(m_work);
-        m_from->setDate(first.isValid() ? first : QDate::currentDate());
-        m_to->setDate(last.isValid() ? std::max(last, QDate::currentDate()) : QDate::currentDate());
+        if (!keepDays) {
+            m_from->setDate(first.isValid() ? first : QDate::currentDate());
+            m_to->setDate(last.isValid() ? std::max(last, QDate::currentDate())
+                                         : QDate::currentDate());
+        }
         // Works the bank no longer has, from older records.
         for (const journal::Entry &entry : m_data->entries()) {
             if (m_work->findData(entry.record.work) < 0) {

@@ -25,8 +25,9 @@ public:
     explicit ResultsPage(QWidget *parent = nullptr);
 
     // The filter's days are set to span the tests, so that none is left
-    // out at first; the other choices stay.
-    void setData(std::shared_ptr<const journal::Results> results);
+    // out at first (a folder read again, or seen anew after a decision,
+    // keeps them); the other choices stay.
+    void setData(std::shared_ptr<const journal::Results> results, bool keepDays = false);
 
     const journal::Filter &filter() const { return m_model->filter(); }
     // The tests shown, in the table's order.

@@ -115,17 +115,67 @@ QString filterText(const journal::Filter &filter)
 
 QString gradeShares(const journal::Totals &totals)
 {
+    const int counted = totals.counted();
     QStringList parts;
     for (int g = 0; g < journal::GradeCount; ++g) {
         parts << QStringLiteral("%1 — %2 (%3)")
                      .arg(journal::gradeWord(g))
                      .arg(totals.grades[g])
-                     .arg(percent(totals.grades[g], totals.tests));
+                     .arg(percent(totals.grades[g], counted));
     }
     parts << QStringLiteral("не закончено — %1 (%2)")
                  .arg(totals.unfinished)
-                 .arg(percent(totals.unfinished, totals.tests));
+                 .arg(percent(totals.unfinished, counted));
+    if (totals.notCounted > 0) {
+        parts << QStringLiteral("не сходятся с банком и не считаются — %1").arg(totals.notCounted);
+    }
     return parts.join(QStringLiteral("; "));
+}
+
+QString entryText(const journal::RosterEntry &entry)
+{
+    return QStringLiteral("%1, %2").arg(entry.fullName(), entry.group);
+}
+
+QString identityText(const journal::Results &results, int row)
+{
+    const journal::Identity &id = results.identity(row);
+    const auto entry = [&](int e) {
+        return entryText(results.directory().roster().entries[std::size_t(e)]);
+    };
+    switch (id.match) {
+    case journal::Match::Chosen:
+        return QStringLiteral("По списку: %1 (выбран из списка)").arg(entry(id.entry));
+    case journal::Match::Matched:
+        return QStringLiteral("По списку: %1").arg(entry(id.entry));
+    case journal::Match::Assigned:
+        return QStringLiteral("По списку: %1 (сопоставлен преподавателем)").arg(entry(id.entry));
+    case journal::Match::Ambiguous:
+        return QStringLiteral("В списке несколько таких студентов: сопоставьте на вкладке "
+                              "«Неполадки»");
+    case journal::Match::Unmatched:
+        return QStringLiteral("Нет в списке студентов: сопоставьте на вкладке «Неполадки»");
+    case journal::Match::NoRoster:
+        return QStringLiteral("Список студентов не открыт");
+    }
+    return {};
+}
+
+QString notAddingUpText(const QStringList &problems)
+{
+    return QStringLiteral("Не сходится с банком вопросов и не считается, пока ее не примут на "
+                          "вкладке «Неполадки»:\n")
+        + problems.join(u'\n');
+}
+
+QString regradedText(const journal::Record &record)
+{
+    return QStringLiteral("В записи: верно %1, неверно %2, %3; здесь — по ключу банка и с "
+                          "отмененными вопросами")
+        .arg(record.right)
+        .arg(record.wrong)
+        .arg(record.grade.isEmpty() ? QStringLiteral("без оценки")
+                                    : QStringLiteral("«%1»").arg(record.grade));
 }
 
 // --- The folder --------------------------------------------------------------

@@ -28,11 +28,24 @@ QString outcomeText(bool right, bool timedOut);
 // The results table's column heads.
 QString columnTitle(journal::Column column);
 
+// --- Who, and whether it adds up ---------------------------------------------
+
+// "По списку: Королёв Илья Сергеевич, ИБ-21 (выбран из списка)", or why the
+// name is no one of the roster.
+QString identityText(const journal::Results &results, int row);
+// "Не сходится с банком, не считается, пока не принята: …" and the reasons.
+QString notAddingUpText(const QStringList &problems);
+// "В записи: 5 верно, 1 неверно, «Хорошо»; по ключу банка …".
+QString regradedText(const journal::Record &record);
+// "Королёв Илья Сергеевич, ИБ-21".
+QString entryText(const journal::RosterEntry &entry);
+
 // --- Choices and totals ------------------------------------------------------
 
 // "с 01.09.2026 по 31.12.2026; работа 9; «ИБ-21»; …", or "все тесты".
 QString filterText(const journal::Filter &filter);
-// "Отлично — 3 (50 %); …; не закончено — 1 (17 %)", the shares of the tests.
+// "Отлично — 3 (50 %); …; не закончено — 1 (17 %)", the shares of the tests
+// that count; then "не сходятся с банком — 2" where some do not.
 QString gradeShares(const journal::Totals &totals);
 
 // --- The folder --------------------------------------------------------------
