@@ -256,6 +256,38 @@ Totals totalsOf(const Results &results, const std::vector<int> &rows)
     return totals;
 }
 
+std::vector<UnknownName> unknownNames(const Results &results)
+{
+    std::vector<UnknownName> names;
+    if (!results.directory().hasRoster()) {
+        return names;
+    }
+    QHash<QString, std::size_t> byKey;
+    for (int row = 0; row < results.size(); ++row) {
+        const Identity &id = results.identity(row);
+        if (id.match != Match::Unmatched && id.match != Match::Ambiguous) {
+            continue;
+        }
+        auto it = byKey.constFind(id.typedKey);
+        if (it == byKey.constEnd()) {
+            it = byKey.insert(id.typedKey, names.size());
+            names.push_back({id.typedKey, results.record(row).student.simplified(), id.match, 0,
+                             id.candidates});
+        }
+        UnknownName &name = names[*it];
+        ++name.tests;
+        for (const int c : id.candidates) {
+            if (std::find(name.candidates.begin(), name.candidates.end(), c)
+                == name.candidates.end()) {
+                name.candidates.push_back(c);
+            }
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const UnknownName &a, const UnknownName &b) { return a.tests > b.tests; });
+    return names;
+}
+
 std::vector<GradeChange> cancellationChanges(const Results &results, int place,
                                              std::optional<Cancel> how)
 {

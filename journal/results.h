@@ -130,6 +130,19 @@ struct Totals
 };
 Totals totalsOf(const Results &results, const std::vector<int> &rows);
 
+// The names of the tests that no roster entry is, each spelling once
+// (as TypedName::key folds it): for a teacher to say who they are.
+struct UnknownName
+{
+    QString key; // TypedName::key
+    QString typed; // as first typed
+    Match match = Match::Unmatched; // Unmatched or Ambiguous
+    int tests = 0;
+    std::vector<int> candidates; // entries it agrees with or is near
+};
+// Most tests first; none without a roster.
+std::vector<UnknownName> unknownNames(const Results &results);
+
 // What cancelling a question (or, with none, restoring it) would change:
 // the graded tests that count whose grade would differ, before and after.
 struct GradeChange

@@ -93,6 +93,29 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     addPage(m_problemsPage);
     connect(m_resultsPage, &ResultsPage::filterChanged, this, &JournalWindow::filterChanged);
     connect(m_resultsPage, &ResultsPage::testActivated, this, &JournalWindow::showTest);
+    connect(m_problemsPage, &ProblemsPage::testActivated, this, &JournalWindow::showTest);
+    connect(m_problemsPage, &ProblemsPage::acceptRequested, this,
+            [this](const QStringList &ids, const QStringList &files, bool accept) {
+                decide([ids, files, accept](journal::Decisions &d) {
+                    const journal::Stamp stamp = journal::stampNow();
+                    for (qsizetype i = 0; i < ids.size(); ++i) {
+                        if (accept) {
+                            d.accepted.insert(ids[i], {files[i], stamp});
+                        } else {
+                            d.accepted.remove(ids[i]);
+                        }
+                    }
+                });
+            });
+    connect(m_problemsPage, &ProblemsPage::assignRequested, this,
+            [this](const QString &key, const QString &typed, const journal::RosterEntry &entry) {
+                decide([key, typed, entry](journal::Decisions &d) {
+                    d.assigned.insert(key,
+                                      {typed,
+                                       {entry.group, entry.surname, entry.name, entry.patronymic},
+                                       journal::stampNow()});
+                });
+            });
 
     m_loader = new FolderLoader(this);
     connect(m_loader, &FolderLoader::progress, this, &JournalWindow::showProgress);

@@ -140,9 +140,8 @@ QString entryText(const journal::RosterEntry &entry)
 QString identityText(const journal::Results &results, int row)
 {
     const journal::Identity &id = results.identity(row);
-    const auto entry = [&](int e) {
-        return entryText(results.directory().roster().entries[std::size_t(e)]);
-    };
+    const auto entry
+        = [&](int e) { return entryText(results.directory().roster().entries[std::size_t(e)]); };
     switch (id.match) {
     case journal::Match::Chosen:
         return QStringLiteral("По списку: %1 (выбран из списка)").arg(entry(id.entry));
