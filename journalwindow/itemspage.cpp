@@ -1,10 +1,14 @@
 #include "itemspage.h"
 
+#include "canceldialog.h"
+#include "words.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -79,13 +83,27 @@ ItemsPage::ItemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Вопро�
         }
     });
 
-    m_panel = new QTextBrowser(m_splitter);
+    auto *side = new QWidget(m_splitter);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new QTextBrowser(side);
     m_panel->setObjectName(QStringLiteral("itemText"));
     m_panel->setAccessibleName(QStringLiteral("Вопрос и его ответы"));
     m_panel->setOpenLinks(false);
     m_panel->setMinimumWidth(m_panel->fontMetrics().averageCharWidth() * 40);
+    sideLayout->addWidget(m_panel, 1);
+    auto *buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(QStringLiteral("&Отменить вопрос…"), side);
+    m_cancel->setObjectName(QStringLiteral("cancelQuestion"));
+    m_cancel->setToolTip(QStringLiteral("Ключ вопроса неверен: засчитать его верным всем или не "
+                                        "учитывать, сначала посмотрев, чьи оценки изменятся"));
+    m_cancel->setEnabled(false);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    sideLayout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &ItemsPage::cancelCurrent);
     m_splitter->addWidget(m_view);
-    m_splitter->addWidget(m_panel);
+    m_splitter->addWidget(side);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
@@ -137,20 +155,57 @@ void ItemsPage::refresh()
     std::vector<journalview::Item> all = journalview::items(*m_data, m_rows);
     int graded = 0;
     for (const int row : m_rows) {
-        graded += m_data->record(row).endedBy == journal::Ending::Grade ? 1 : 0;
+        graded
+            += m_data->record(row).endedBy == journal::Ending::Grade && m_data->counts(row) ? 1 : 0;
     }
     const auto flagged = std::count_if(all.begin(), all.end(),
                                        [](const journalview::Item &i) { return !i.flags.empty(); });
     m_basis->setText(QStringLiteral("Вопросов: %1, с отметками: %2. По %3 тестам, доведенным "
-                                    "до оценки, из отобранных на вкладке «Результаты».")
+                                    "до оценки и сходящимся с банком (или принятым), из "
+                                    "отобранных на вкладке «Результаты».")
                          .arg(all.size())
                          .arg(flagged)
                          .arg(graded));
+    // The question looked at stays so when the figures change under it (a
+    // decision, a filter): a teacher who cancelled it sees what came of it.
+    const int place = currentPlace();
     m_model->setItems(std::move(all));
     fitRows();
     m_panel->setHtml(journalview::itemPanelIntroHtml());
+    m_cancel->setEnabled(false);
+    int row = 0;
+    for (int r = 0; r < m_sorted->rowCount(); ++r) {
+        const journalview::Item &item
+            = m_model->item(m_sorted->mapToSource(m_sorted->index(r, 0)).row());
+        if (journal::placeOf(item.figures.work, item.figures.number) == place) {
+            row = r;
+            break;
+        }
+    }
     if (m_sorted->rowCount() > 0) {
-        m_view->setCurrentIndex(m_sorted->index(0, 0));
+        m_view->setCurrentIndex(m_sorted->index(row, 0));
+    }
+}
+
+int ItemsPage::currentPlace() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || m_model->rowCount() == 0) {
+        return -1;
+    }
+    const journalview::Item &item = m_model->item(m_sorted->mapToSource(current).row());
+    return journal::placeOf(item.figures.work, item.figures.number);
+}
+
+void ItemsPage::cancelCurrent()
+{
+    const int place = currentPlace();
+    if (place < 0 || !m_data) {
+        return;
+    }
+    CancelDialog dialog(m_data, place, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        emit cancelRequested(place, dialog.choice());
     }
 }
 
@@ -164,6 +219,18 @@ void ItemsPage::showItem(const QModelIndex &current)
     if (!current.isValid()) {
         return;
     }
-    m_panel->setHtml(
-        journalview::itemPanelHtml(m_model->item(m_sorted->mapToSource(current).row()), today()));
+    const journalview::Item &item = m_model->item(m_sorted->mapToSource(current).row());
+    const int place = journal::placeOf(item.figures.work, item.figures.number);
+    QString html;
+    const auto cancelled = m_data->decisions().cancelled.constFind(place);
+    if (cancelled != m_data->decisions().cancelled.constEnd()) {
+        html = QStringLiteral("<p><b>⚠ %1.</b> Доля верных и различающая способность — по "
+                              "ключу банка.</p>")
+                   .arg(journalview::cancellationText(*cancelled).toHtmlEscaped());
+    }
+    m_panel->setHtml(html + journalview::itemPanelHtml(item, today()));
+    m_cancel->setEnabled(true);
+    m_cancel->setText(cancelled != m_data->decisions().cancelled.constEnd()
+                          ? QStringLiteral("&Вернуть вопрос…")
+                          : QStringLiteral("&Отменить вопрос…"));
 }

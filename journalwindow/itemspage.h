@@ -6,9 +6,11 @@
 #include "page.h"
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;
 class QTableView;
@@ -26,8 +28,13 @@ public:
     void setData(std::shared_ptr<const journal::Results> results, std::vector<int> rows);
 
     ItemsModel *model() const { return m_model; }
+    QPushButton *cancelButton() const { return m_cancel; }
     QTableView *view() const { return m_view; }
     QTextBrowser *panel() const { return m_panel; }
+
+signals:
+    // Cancel the question at place (placeOf) so, or with none restore it.
+    void cancelRequested(int place, std::optional<journal::Cancel> how);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -36,6 +43,8 @@ protected:
 private:
     void refresh();
     void showItem(const QModelIndex &current);
+    int currentPlace() const;
+    void cancelCurrent();
     void fitRows();
 
     std::shared_ptr<const journal::Results> m_data;
@@ -50,4 +59,5 @@ private:
     QLabel *m_basis = nullptr;
     QSplitter *m_splitter = nullptr;
     QTextBrowser *m_panel = nullptr;
+    QPushButton *m_cancel = nullptr;
 };

@@ -94,6 +94,16 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     connect(m_resultsPage, &ResultsPage::filterChanged, this, &JournalWindow::filterChanged);
     connect(m_resultsPage, &ResultsPage::testActivated, this, &JournalWindow::showTest);
     connect(m_problemsPage, &ProblemsPage::testActivated, this, &JournalWindow::showTest);
+    connect(m_itemsPage, &ItemsPage::cancelRequested, this,
+            [this](int place, std::optional<journal::Cancel> how) {
+                decide([place, how](journal::Decisions &d) {
+                    if (how) {
+                        d.cancelled.insert(place, {*how, journal::stampNow()});
+                    } else {
+                        d.cancelled.remove(place);
+                    }
+                });
+            });
     connect(m_problemsPage, &ProblemsPage::acceptRequested, this,
             [this](const QStringList &ids, const QStringList &files, bool accept) {
                 decide([ids, files, accept](journal::Decisions &d) {

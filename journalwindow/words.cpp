@@ -132,6 +132,15 @@ QString gradeShares(const journal::Totals &totals)
     return parts.join(QStringLiteral("; "));
 }
 
+QString cancellationText(const journal::Cancellation &cancellation)
+{
+    return QStringLiteral("Вопрос отменен: %1 (%2, %3)")
+        .arg(cancellation.how == journal::Cancel::Right
+                 ? QStringLiteral("засчитывается верным всем")
+                 : QStringLiteral("не учитывается, тест оценивается по остальным вопросам"),
+             cancellation.stamp.by, cancellation.stamp.at.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 QString entryText(const journal::RosterEntry &entry)
 {
     return QStringLiteral("%1, %2").arg(entry.fullName(), entry.group);

@@ -37,6 +37,8 @@ QString identityText(const journal::Results &results, int row);
 QString notAddingUpText(const QStringList &problems);
 // "В записи: 5 верно, 1 неверно, «Хорошо»; по ключу банка …".
 QString regradedText(const journal::Record &record);
+// "Вопрос отменен: засчитывается верным всем (ivanova, 16.12.2026)".
+QString cancellationText(const journal::Cancellation &cancellation);
 // "Королёв Илья Сергеевич, ИБ-21".
 QString entryText(const journal::RosterEntry &entry);
 
