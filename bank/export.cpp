@@ -10,6 +10,7 @@
 
 #include "journalwindow/view.h"
 
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr auto Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
-                       "--expired-on YYYY-MM-DD]\n";
+                       "--expired-on YYYY-MM-DD | --version]\n";
 
 int writeJson()
 {
@@ -89,12 +90,21 @@ int writePdf(char *program, const char *path, bank::Date printed, const char *jo
                          qPrintable(journalview::problemKindText(problem.kind)),
                          qPrintable(problem.reason));
         }
-        const journal::Results results(std::move(reading.entries));
+        // With the teachers' decisions: records accepted count, records that
+        // do not add up do not.
+        const journal::ContextReading context = journal::readContext(folder, {});
+        if (!context.decisions.problem.isEmpty()) {
+            std::fprintf(stderr, "bank-export: %s: %s\n", journal::DecisionsFileName,
+                         qPrintable(context.decisions.problem));
+        }
+        const journal::Results results(std::move(reading.entries), context.context);
         const std::vector<int> rows = results.select({});
         items = journalview::items(results, rows);
         int graded = 0;
         for (const int row : rows) {
-            graded += results.record(row).endedBy == journal::Ending::Grade ? 1 : 0;
+            graded += results.record(row).endedBy == journal::Ending::Grade && results.counts(row)
+                ? 1
+                : 0;
         }
         stamp.journal = QStringLiteral("По журналу тестов: %1, тестов с оценкой: %2")
                             .arg(QDir::toNativeSeparators(folder))
@@ -142,39 +152,63 @@ int malformedDate(const char *text)
 
 int main(int argc, char *argv[])
 {
-    const auto is = [&](int i, const char *option) { return std::strcmp(argv[i], option) == 0; };
-    if (argc == 1) {
-        return writeJson();
+    // Parsed before any application is made: the PDF makes its own.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (argc == 2 && is(1, "--help")) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption date(QStringLiteral("date"), {}, QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption journalOption(QStringLiteral("journal"), {}, QStringLiteral("FOLDER"));
+    const QCommandLineOption expiredOn(QStringLiteral("expired-on"), {},
+                                       QStringLiteral("YYYY-MM-DD"));
+    parser.addOptions({help, version, pdf, date, journalOption, expiredOn});
+    const auto bad = [] {
+        std::fputs(Usage, stderr);
+        return 2;
+    };
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        return bad();
+    }
+    const auto once
+        = [&](const QCommandLineOption &option) { return parser.values(option).size() <= 1; };
+    if (!once(pdf) || !once(date) || !once(journalOption) || !once(expiredOn)) {
+        return bad();
+    }
+    if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    if (argc == 3 && is(1, "--expired-on")) {
-        const std::optional<bank::Date> day = bank::parseIsoDate(argv[2]);
-        return day ? writeExpired(*day) : malformedDate(argv[2]);
+    if (parser.isSet(version)) {
+        std::printf("bank-export %s\n", TAMVIRON_VERSION);
+        return 0;
     }
-    if (argc >= 3 && is(1, "--pdf") && argv[2][0] != '\0' && argc % 2 == 1) {
-        const char *date = nullptr;
-        const char *journalFolder = nullptr;
-        bool known = true;
-        for (int i = 3; i + 1 < argc && known; i += 2) {
-            const char **value = is(i, "--date") ? &date
-                : is(i, "--journal")             ? &journalFolder
-                                                 : nullptr;
-            known = value && !*value;
-            if (known) {
-                *value = argv[i + 1];
-            }
+    if (parser.isSet(expiredOn)) {
+        if (parser.isSet(pdf) || parser.isSet(date) || parser.isSet(journalOption)) {
+            return bad();
         }
-        if (known) {
-            if (!date) {
-                return writePdf(argv[0], argv[2], today(), journalFolder);
-            }
-            const std::optional<bank::Date> day = bank::parseIsoDate(date);
-            return day ? writePdf(argv[0], argv[2], *day, journalFolder) : malformedDate(date);
-        }
+        const QByteArray text = parser.value(expiredOn).toLocal8Bit();
+        const std::optional<bank::Date> day = bank::parseIsoDate(text.constData());
+        return day ? writeExpired(*day) : malformedDate(text.constData());
     }
-    std::fputs(Usage, stderr);
-    return 2;
+    if (!parser.isSet(pdf)) {
+        return parser.isSet(date) || parser.isSet(journalOption) ? bad() : writeJson();
+    }
+    const QByteArray path = parser.value(pdf).toLocal8Bit();
+    if (path.isEmpty()) {
+        return bad();
+    }
+    const QByteArray folder = parser.value(journalOption).toLocal8Bit();
+    const char *journalFolder = parser.isSet(journalOption) ? folder.constData() : nullptr;
+    if (!parser.isSet(date)) {
+        return writePdf(argv[0], path.constData(), today(), journalFolder);
+    }
+    const QByteArray text = parser.value(date).toLocal8Bit();
+    const std::optional<bank::Date> day = bank::parseIsoDate(text.constData());
+    return day ? writePdf(argv[0], path.constData(), *day, journalFolder)
+               : malformedDate(text.constData());
 }

@@ -44,7 +44,7 @@ QString pdfText(const QString &path, int firstPage = 1)
 }
 
 const QByteArray Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
-                         "--expired-on YYYY-MM-DD]\n";
+                         "--expired-on YYYY-MM-DD | --version]\n";
 
 // The places ("11.2") of the questions whose source names the text, found
 // without the bank's own reading of sources.
