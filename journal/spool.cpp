@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "record.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -44,7 +46,7 @@ QString lastError()
     return message;
 }
 
-Created createNew(const QString &path, const QByteArray &bytes, QString *error)
+Created createNew(const QString &path, const QByteArray &bytes, QString *error, FileMode)
 {
     HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -87,15 +89,21 @@ QString errnoText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-Created createNew(const QString &path, const QByteArray &bytes, QString *error)
+Created createNew(const QString &path, const QByteArray &bytes, QString *error, FileMode mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // O_EXCL follows no link, not even one whose target is missing.
+    const mode_t bits = mode == FileMode::Private ? 0600 : 0644;
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0) {
         const int code = errno;
         *error = errnoText(code);
         return code == EEXIST ? Created::Exists : Created::Failed;
     }
+    // The mode whatever the umask: 0077 must not keep the teacher from a
+    // delivered record, nor 0000 open a waiting one to the lab.
+    ::fchmod(fd, bits);
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     bool ok = true;
@@ -130,21 +138,107 @@ Created createNew(const QString &path, const QByteArray &bytes, QString *error)
 
 #endif
 
+// A file as it is, never through a link.
 QByteArray readAll(const QString &path, bool *ok, QString *error = nullptr)
 {
+#ifdef Q_OS_WIN
     QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
+    *ok = !QFileInfo(path).isSymLink() && file.open(QIODevice::ReadOnly);
     if (!*ok && error) {
         *error = file.errorString();
     }
     return *ok ? file.readAll() : QByteArray();
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info
+    {
+    };
+    *ok = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!*ok) {
+        if (error) {
+            *error = fd < 0 ? errnoText(errno) : QStringLiteral("not a plain file");
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *ok = false;
+        ::close(fd);
+        return {};
+    }
+    return file.readAll();
+#endif
+}
+
+// Whether anything has the name, a link whose target is missing too.
+bool taken(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+#else
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+#endif
+}
+
+// A folder of the user's alone, made so if missing: the records waiting in
+// it are no one else's to read or change.
+bool makePrivateFolder(const QString &folder, QString *error)
+{
+#ifdef Q_OS_WIN
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make the spool folder %1")
+                     .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return true;
+#else
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QString app
+        = QFileInfo(parent).fileName() == QLatin1String("tamviron") ? parent : QString();
+    QDir().mkpath(app.isEmpty() ? parent : QFileInfo(app).absolutePath());
+    for (const QString &path : {app, folder}) {
+        if (path.isEmpty()) {
+            continue;
+        }
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            *error
+                = QStringLiteral("cannot make the spool folder %1: %2").arg(path, errnoText(errno));
+            return false;
+        }
+        struct stat info
+        {
+        };
+        if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            *error = QStringLiteral("the spool folder %1 is not a folder").arg(path);
+            return false;
+        }
+        if (info.st_uid != ::geteuid()) {
+            *error = QStringLiteral("the spool folder %1 belongs to another user").arg(path);
+            return false;
+        }
+        if ((info.st_mode & 0077) != 0 && ::chmod(name.constData(), 0700) != 0) {
+            *error = QStringLiteral("cannot make the spool folder %1 private: %2")
+                         .arg(path, errnoText(errno));
+            return false;
+        }
+    }
+    return true;
+#endif
 }
 
 } // namespace
 
-bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error, FileMode mode)
 {
-    return createNew(path, bytes, error) == Created::Yes;
+    return createNew(path, bytes, error, mode) == Created::Yes;
 }
 
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool *refused)
@@ -257,14 +351,12 @@ QString Spool::defaultFolder()
 
 bool Spool::put(const QString &name, const QByteArray &bytes, QString *error)
 {
-    if (!QDir().mkpath(m_folder)) {
-        *error = QStringLiteral("cannot make the spool folder %1")
-                     .arg(QDir::toNativeSeparators(m_folder));
+    if (!makePrivateFolder(m_folder, error)) {
         return false;
     }
     const QString part = m_folder + u'/' + name + QStringLiteral(".part");
     QFile::remove(part);
-    if (!writeNewFile(part, bytes, error)) {
+    if (!writeNewFile(part, bytes, error, FileMode::Private)) {
         return false;
     }
     bool refused = false;
@@ -307,7 +399,7 @@ void Spool::removeUnfinished()
     }
 }
 
-bool Spool::deliver(const QString &name, const QString &journalFolder, QString *error)
+Delivery Spool::deliver(const QString &name, const QString &journalFolder, QString *error)
 {
     const QString source = m_folder + u'/' + name;
     bool ok = false;
@@ -315,29 +407,38 @@ bool Spool::deliver(const QString &name, const QString &journalFolder, QString *
     const QByteArray bytes = readAll(source, &ok, &why);
     if (!ok) {
         *error = QStringLiteral("cannot read %1 in the spool: %2").arg(name, why);
-        return false;
+        return Delivery::RecordStuck;
     }
     const QFileInfo folder(journalFolder);
     if (!folder.exists()) {
         *error = QStringLiteral("the folder %1 is not there")
                      .arg(QDir::toNativeSeparators(journalFolder));
-        return false;
+        return Delivery::FolderFailed;
     }
     if (!folder.isDir()) {
         *error = QStringLiteral("%1 is a file, not a folder")
                      .arg(QDir::toNativeSeparators(journalFolder));
-        return false;
+        return Delivery::FolderFailed;
     }
     const QString base = name.chopped(5); // less ".json"
     const auto delivered = [&] {
         QFile::remove(source);
         syncFolder(m_folder);
-        return true;
+        return Delivery::Delivered;
     };
-    for (int k = 0; k < 100; ++k) {
-        const QString target = journalFolder + u'/'
-            + (k == 0 ? name : QStringLiteral("%1-%2.json").arg(base).arg(k));
-        if (QFileInfo::exists(target)) {
+    // The record's own name, then numbered ones, then random ones: names
+    // taken by others (a student may make files of any name in a drop box)
+    // never keep a record from the folder.
+    QStringList names {name};
+    for (int k = 1; k < MaxNumberedNames; ++k) {
+        names << QStringLiteral("%1-%2.json").arg(base).arg(k);
+    }
+    for (int k = 0; k < RandomNames; ++k) {
+        names << QStringLiteral("%1-%2.json").arg(base, newId().left(12));
+    }
+    for (const QString &file : std::as_const(names)) {
+        const QString target = journalFolder + u'/' + file;
+        if (taken(target)) {
             // A copy that went through before the spool could let go of it.
             bool readable = false;
             if (readAll(target, &readable) == bytes && readable) {
@@ -346,15 +447,15 @@ bool Spool::deliver(const QString &name, const QString &journalFolder, QString *
             continue;
         }
         const QString part = target + QStringLiteral(".part");
-        if (QFileInfo::exists(part) && !QFile::remove(part)) {
+        if (taken(part) && !QFile::remove(part)) {
             continue;
         }
-        const Created created = createNew(part, bytes, error);
+        const Created created = createNew(part, bytes, error, FileMode::Shared);
         if (created == Created::Exists) {
             continue;
         }
         if (created == Created::Failed) {
-            return false;
+            return Delivery::FolderFailed;
         }
         bool refused = false;
         if (renameNoReplace(part, target, error, &refused)) {
@@ -363,23 +464,23 @@ bool Spool::deliver(const QString &name, const QString &journalFolder, QString *
         }
         if (!refused) {
             QFile::remove(part);
-            if (QFileInfo::exists(target)) {
+            if (taken(target)) {
                 continue;
             }
-            return false;
+            return Delivery::FolderFailed;
         }
         // A drop box: files may be made here, not renamed.
         QFile::remove(part);
-        const Created direct = createNew(target, bytes, error);
+        const Created direct = createNew(target, bytes, error, FileMode::Shared);
         if (direct == Created::Yes) {
             return delivered();
         }
         if (direct == Created::Failed) {
-            return false;
+            return Delivery::FolderFailed;
         }
     }
     *error = QStringLiteral("no free name for %1 in the folder").arg(name);
-    return false;
+    return Delivery::RecordStuck;
 }
 
 } // namespace journal

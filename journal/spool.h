@@ -9,9 +9,15 @@
 
 namespace journal {
 
-// Creates a file that must not exist yet, writes it whole and flushes it to
-// the disk. On failure nothing of it is left where that can be helped.
-bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error);
+// Who may read a file made here: its owner alone (a spool's waiting
+// record), or also others (a record delivered to the teacher's folder).
+enum class FileMode { Private, Shared };
+
+// Creates a file that must not exist yet (nor a link of its name), writes it
+// whole and flushes it to the disk, its mode set whatever the umask. On
+// failure nothing of it is left where that can be helped.
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error,
+                  FileMode mode = FileMode::Private);
 // Renames within one folder, never over an existing file. Sets *refused
 // when the file system or its permissions allow no rename at all.
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool *refused);
@@ -39,6 +45,13 @@ private:
 #endif
 };
 
+// What became of one record's copy into the folder.
+enum class Delivery {
+    Delivered,
+    FolderFailed, // the folder is out of reach now: the others wait too
+    RecordStuck, // this record alone could not go (its file, its names): the others may
+};
+
 class Spool
 {
 public:
@@ -50,7 +63,8 @@ public:
 
     QString folder() const { return m_folder; }
 
-    // Writes a record under its name; true once it is on the disk.
+    // Writes a record under its name; true once it is on the disk. The
+    // folder and its files are the user's alone (0700 and 0600).
     bool put(const QString &name, const QByteArray &bytes, QString *error);
 
     // The records waiting, oldest first (their names sort by time).
@@ -61,8 +75,12 @@ public:
     // folder half-written under a record's name: it is written as
     // NAME.part and renamed; where the folder allows files to be created
     // but not renamed (a drop box), it is written under its name at once,
-    // and a reader tells a half-written one by its broken JSON.
-    bool deliver(const QString &name, const QString &journalFolder, QString *error);
+    // and a reader tells a half-written one by its broken JSON. A name
+    // someone else took is passed over for a numbered one, then a random one.
+    Delivery deliver(const QString &name, const QString &journalFolder, QString *error);
+
+    static constexpr int MaxNumberedNames = 100;
+    static constexpr int RandomNames = 8;
 
     // Files of a spool write that never finished.
     void removeUnfinished();

@@ -157,12 +157,17 @@ void Writer::deliverAll(const Config &config, Spool &spool)
     }
     for (const QString &name : spool.waiting()) {
         QString error;
-        if (!spool.deliver(name, config.folder, &error)) {
-            report(QStringLiteral("%1 stays in the spool %2: %3")
-                       .arg(name, QDir::toNativeSeparators(spool.folder()), error));
+        const Delivery delivery = spool.deliver(name, config.folder, &error);
+        if (delivery == Delivery::Delivered) {
+            continue;
+        }
+        report(QStringLiteral("%1 stays in the spool %2: %3")
+                   .arg(name, QDir::toNativeSeparators(spool.folder()), error));
+        if (delivery == Delivery::FolderFailed) {
             // The folder is out of reach: the next record tries again.
             return;
         }
+        // This record alone: the others go on.
     }
 }
 

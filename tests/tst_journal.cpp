@@ -298,7 +298,8 @@ private slots:
         QString error;
         QVERIFY2(spool.put(name, journal::toJson(r), &error), qPrintable(error));
         QCOMPARE(spool.waiting(), QStringList {name});
-        QVERIFY2(spool.deliver(name, folderDir.path(), &error), qPrintable(error));
+        QVERIFY2(spool.deliver(name, folderDir.path(), &error) == journal::Delivery::Delivered,
+                 qPrintable(error));
         QVERIFY(spool.waiting().isEmpty());
         QCOMPARE(readFile(folderDir.filePath(name)), journal::toJson(r));
         // Nothing but the record: no part file left behind.
@@ -323,13 +324,16 @@ private slots:
         const journal::Record r = sampleRecord();
         QString error;
         QVERIFY(spool.put(journal::fileName(r), journal::toJson(r), &error));
-        QVERIFY(!spool.deliver(journal::fileName(r), folder, &error));
+        QVERIFY(spool.deliver(journal::fileName(r), folder, &error)
+                != journal::Delivery::Delivered);
         QVERIFY(!error.isEmpty());
         QCOMPARE(spool.waiting().size(), 1);
         // It comes back: the record goes.
         QFile::remove(folder);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY2(spool.deliver(journal::fileName(r), folder, &error), qPrintable(error));
+        QVERIFY2(spool.deliver(journal::fileName(r), folder, &error)
+                     == journal::Delivery::Delivered,
+                 qPrintable(error));
         QCOMPARE(jsonFiles(folder), QStringList {journal::fileName(r)});
     }
 
@@ -346,19 +350,129 @@ private slots:
 
         QVERIFY(spool.put(name, journal::toJson(r), &error));
         writeFile(folder.filePath(name), journal::toJson(r));
-        QVERIFY(spool.deliver(name, folder.path(), &error));
+        QVERIFY(spool.deliver(name, folder.path(), &error) == journal::Delivery::Delivered);
         QCOMPARE(jsonFiles(folder.path()), QStringList {name});
 
         QFile::remove(folder.filePath(name));
         writeFile(folder.filePath(name), "someone else's");
         writeFile(folder.filePath(name + QStringLiteral(".part")), "a copy cut short");
         QVERIFY(spool.put(name, journal::toJson(r), &error));
-        QVERIFY2(spool.deliver(name, folder.path(), &error), qPrintable(error));
+        QVERIFY2(spool.deliver(name, folder.path(), &error) == journal::Delivery::Delivered,
+                 qPrintable(error));
         const QString second = name.chopped(5) + QStringLiteral("-1.json");
         QCOMPARE(readFile(folder.filePath(name)), QByteArray("someone else's"));
         QCOMPARE(readFile(folder.filePath(second)), journal::toJson(r));
         QVERIFY(spool.waiting().isEmpty());
     }
+
+#ifndef Q_OS_WIN
+    // A waiting record is its student's alone, a delivered one the
+    // teacher's to read, whatever the umask says.
+    void modesWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("none") << 0;
+        QTest::newRow("022") << 022;
+        QTest::newRow("077") << 077;
+    }
+    void modesWhateverTheUmask()
+    {
+        QFETCH(int, umask);
+        QTemporaryDir home, folder;
+        const QString spoolFolder = home.filePath(QStringLiteral(".local/share/tamviron/journal"));
+        const mode_t before = ::umask(static_cast<mode_t>(umask));
+        journal::Spool spool(spoolFolder);
+        const journal::Record r = sampleRecord();
+        const QString name = journal::fileName(r);
+        QString error;
+        const bool put = spool.put(name, journal::toJson(r), &error);
+        const auto modeOf = [](const QString &path) {
+            struct stat info
+            {
+            };
+            ::lstat(QFile::encodeName(path).constData(), &info);
+            return info.st_mode & 07777;
+        };
+        const mode_t spoolMode = modeOf(spoolFolder);
+        const mode_t appMode = modeOf(home.filePath(QStringLiteral(".local/share/tamviron")));
+        const mode_t waiting = modeOf(spoolFolder + u'/' + name);
+        const journal::Delivery delivered = spool.deliver(name, folder.path(), &error);
+        ::umask(before);
+        QVERIFY2(put, qPrintable(error));
+        QCOMPARE(spoolMode, mode_t(0700));
+        QCOMPARE(appMode, mode_t(0700));
+        QCOMPARE(waiting, mode_t(0600));
+        QCOMPARE(delivered, journal::Delivery::Delivered);
+        QCOMPARE(modeOf(folder.filePath(name)), mode_t(0644));
+    }
+
+    // A spool folder made wider than it should be is made private again.
+    void aSpoolOpenToOthersIsClosed()
+    {
+        QTemporaryDir home;
+        const QString spoolFolder = home.filePath(QStringLiteral("tamviron/journal"));
+        QVERIFY(QDir().mkpath(spoolFolder));
+        QVERIFY(::chmod(QFile::encodeName(spoolFolder).constData(), 0777) == 0);
+        journal::Spool spool(spoolFolder);
+        QString error;
+        QVERIFY2(spool.put(journal::fileName(sampleRecord()), "{}", &error), qPrintable(error));
+        struct stat info
+        {
+        };
+        ::stat(QFile::encodeName(spoolFolder).constData(), &info);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
+    // Every name a record could take is taken by someone else's file or a
+    // link to nowhere: it goes under a random one; and a record that cannot
+    // go at all holds up none after it.
+    void takenNamesAndAStuckRecordHoldUpNoOther()
+    {
+        QTemporaryDir spoolDir, base;
+        const QString folder = base.filePath(QStringLiteral("journal"));
+        QVERIFY(QDir().mkpath(folder));
+        journal::Record taken = sampleRecord(), stuck = sampleRecord(), later = sampleRecord();
+        taken.id = journal::newId();
+        stuck.id = journal::newId();
+        later.id = journal::newId();
+        stuck.ended = taken.ended.addSecs(1);
+        later.ended = taken.ended.addSecs(2);
+        const QString name = journal::fileName(taken);
+        for (int k = 0; k < journal::Spool::MaxNumberedNames; ++k) {
+            const QString file = folder + u'/'
+                + (k == 0 ? name : QStringLiteral("%1-%2.json").arg(name.chopped(5)).arg(k));
+            if (k % 2 == 0) {
+                writeFile(file, "a student's file");
+            } else {
+                QVERIFY(QFile::link(base.filePath(QStringLiteral("nowhere")), file));
+            }
+        }
+        journal::Spool spool(spoolDir.path());
+        QString error;
+        QVERIFY(spool.put(name, journal::toJson(taken), &error));
+        // A link planted in the spool: never followed, it stays.
+        writeFile(base.filePath(QStringLiteral("elsewhere.json")), journal::toJson(stuck));
+        QVERIFY(QFile::link(base.filePath(QStringLiteral("elsewhere.json")),
+                            spoolDir.filePath(journal::fileName(stuck))));
+        QVERIFY(spool.put(journal::fileName(later), journal::toJson(later), &error));
+
+        journal::Config config;
+        config.on = true;
+        config.folder = folder;
+        {
+            journal::Writer writer(config, spoolDir.path());
+            writer.waitIdle();
+            QVERIFY(writer.finish(5000));
+        }
+        QCOMPARE(spool.waiting(), QStringList {journal::fileName(stuck)});
+        QVERIFY(QFileInfo::exists(folder + u'/' + journal::fileName(later)));
+        const QStringList random = QDir(folder).entryList(
+            {name.chopped(5) + QStringLiteral("-????????????.json")}, QDir::Files);
+        QCOMPARE(random.size(), 1);
+        QCOMPARE(readFile(folder + u'/' + random.first()), journal::toJson(taken));
+        QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("nowhere"))));
+    }
+#endif
 
     // The writer's thread: the record is on the disk when the callback says
     // so, arrives in the folder, and what could not go waits for the next.
