@@ -6,10 +6,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <vector>
+
 #include "record.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <cerrno>
 #include <cstdio>
@@ -48,8 +53,11 @@ QString lastError()
 
 Created createNew(const QString &path, const QByteArray &bytes, QString *error, FileMode)
 {
+    // CREATE_NEW fails on any name that is there, a link or junction too;
+    // the reparse point flag keeps a link from being followed even so. The
+    // access is the folder's: the spool's private one, the journal's own.
     HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         *error = lastError();
@@ -195,6 +203,53 @@ bool makePrivateFolder(const QString &folder, QString *error)
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot make the spool folder %1")
                      .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    // The user alone (and the system), inherited by every file made in it,
+    // whatever the folder above allows: a lab's shared profile folders may
+    // let others read.
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        *error = lastError();
+        return false;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    const bool known
+        = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!known) {
+        *error = lastError();
+        return false;
+    }
+    const auto *user = reinterpret_cast<const TOKEN_USER *>(buffer.data());
+    wchar_t *sid = nullptr;
+    if (!ConvertSidToStringSidW(user->User.Sid, &sid)) {
+        *error = lastError();
+        return false;
+    }
+    const std::wstring descriptor = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor.c_str(), SDDL_REVISION_1,
+                                                              &security, nullptr)) {
+        *error = lastError();
+        return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    GetSecurityDescriptorDacl(security, &present, &acl, &defaulted);
+    std::wstring path = native(folder);
+    const DWORD result
+        = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    LocalFree(security);
+    if (result != ERROR_SUCCESS) {
+        SetLastError(result);
+        *error = QStringLiteral("cannot make the spool folder %1 private: %2")
+                     .arg(QDir::toNativeSeparators(folder), lastError());
         return false;
     }
     return true;
