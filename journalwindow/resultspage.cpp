@@ -308,8 +308,17 @@ void ResultsPage::applyFilter()
     m_model->setFilter(filter);
 
     const journal::Totals totals = journal::totalsOf(*m_data, m_model->rows());
-    m_totals->setText(
-        QStringLiteral("Показано тестов: %1 из %2. ").arg(totals.tests).arg(m_data->size())
-        + journalview::gradeShares(totals) + u'.');
+    std::vector<bool> seen(static_cast<std::size_t>(m_data->studentCount()), false);
+    int students = 0;
+    for (const int row : m_model->rows()) {
+        const auto student = static_cast<std::size_t>(m_data->studentOf(row));
+        students += seen[student] ? 0 : 1;
+        seen[student] = true;
+    }
+    m_totals->setText(QStringLiteral("Показано тестов: %1 из %2, студентов: %3. ")
+                          .arg(totals.tests)
+                          .arg(m_data->size())
+                          .arg(students)
+                      + journalview::gradeShares(totals) + u'.');
     emit filterChanged(filter);
 }

@@ -302,7 +302,7 @@ private slots:
         // Latest first as it opens.
         QCOMPARE(column(model, 1).first(), QStringLiteral("Петров Пётр, ИБ-21"));
         auto *totals = page->findChild<QLabel *>(QStringLiteral("totals"));
-        QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 5 из 5.")));
+        QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 5 из 5, студентов: 4.")));
         QVERIFY(totals->text().contains(QStringLiteral("не закончено — 1 (20 %)")));
 
         // The header sorts; a second click turns the order round.
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(model->rowCount(), 3);
         page->findChild<QCheckBox *>(QStringLiteral("lastOnly"))->setChecked(true);
         QCOMPARE(model->rowCount(), 2);
-        QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 2 из 5.")));
+        QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 2 из 5, студентов: ")));
         // The page tells the window what it chose; the questions follow it.
         QVERIFY(!filtered.isEmpty());
         const auto told = filtered.last().first().value<journal::Filter>();
