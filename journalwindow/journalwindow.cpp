@@ -350,6 +350,9 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     if (duplicates > 0) {
         status += QStringLiteral("; повторов: %1").arg(duplicates);
     }
+    if (const int conflicts = reading.count(journal::Problem::Conflict)) {
+        status += QStringLiteral("; противоречий: %1 (не считаются)").arg(conflicts);
+    }
     m_status->setText(status);
     for (QAction *action : std::as_const(m_needData)) {
         action->setEnabled(true);

@@ -164,8 +164,9 @@ ProblemsPage::ProblemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Не�
                                    "2026-12-15T10-42-07+0300_lab3-pc07_3f9c2a1e4b7d.json"))
                                    + margins);
     int kind = 0;
-    for (const auto k : {journal::Problem::Unreadable, journal::Problem::Malformed,
-                         journal::Problem::Unfinished, journal::Problem::Duplicate}) {
+    for (const auto k :
+         {journal::Problem::Unreadable, journal::Problem::Malformed, journal::Problem::Unfinished,
+          journal::Problem::Duplicate, journal::Problem::Conflict}) {
         kind = std::max(kind, metrics.horizontalAdvance(journalview::problemKindText(k)));
     }
     m_problems->setColumnWidth(1, kind + margins);
@@ -421,5 +422,10 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
                  .arg(faulty)
                  .arg(reading.count(journal::Problem::Duplicate))
                  .arg(reading.count(journal::Problem::Unfinished));
+    if (const int conflicts = reading.count(journal::Problem::Conflict)) {
+        setup << QStringLiteral("<b>Противоречий (одна запись в файлах с разным содержимым, не "
+                                "считается ни один): %1.</b>")
+                     .arg(conflicts);
+    }
     m_setup->setText(setup.join(QStringLiteral("<br>")));
 }

@@ -6,6 +6,7 @@
 #include "LRN1/selection.h"
 #include "Labi/studentform.h"
 #include "journal/config.h"
+#include "journal/reader.h"
 #include "journal/record.h"
 #include "journal/rosterwatch.h"
 #include "journal/spool.h"
@@ -124,28 +125,41 @@ private slots:
 
     // --- The record ---------------------------------------------------------
 
+    // A name is kept as typed where a record can hold it: any script,
+    // quotes, separators, blanks, up to 200 characters; what it cannot hold
+    // (line breaks and tabs, other control characters, direction marks,
+    // more characters) is left out or cut, never written for the reader to
+    // refuse.
     void recordReadsBackAsWritten_data()
     {
         QTest::addColumn<QString>("student");
-        QTest::newRow("name and group") << QStringLiteral("Иванов Иван, ИБ-21");
-        QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x01\x7f d");
-        QTest::newRow("1,000 characters") << QString(1000, u'Щ');
-        QTest::newRow("path separators")
-            << QStringLiteral("../../etc/passwd \\\\server\\share C:\\x");
-        QTest::newRow("quotes") << QStringLiteral("\"O'Brien\" «Ёж» `x`");
-        QTest::newRow("other scripts") << QStringLiteral("张伟 Ζωή עברית العربية");
-        QTest::newRow("emoji") << QStringLiteral("Петя 🧪🔥 👩‍🔬");
-        QTest::newRow("blanks around") << QStringLiteral("  Сидоров  ");
+        QTest::addColumn<QString>("stored");
+        const auto same
+            = [](const char *row, const QString &name) { QTest::newRow(row) << name << name; };
+        same("name and group", QStringLiteral("Иванов Иван, ИБ-21"));
+        same("200 characters", QString(200, u'Щ'));
+        same("path separators", QStringLiteral("../../etc/passwd \\\\server\\share C:\\x"));
+        same("quotes", QStringLiteral("\"O'Brien\" «Ёж» `x`"));
+        same("markup", QStringLiteral("<img src=x onerror=1> <b>Ж</b> &amp;"));
+        same("other scripts", QStringLiteral("张伟 Ζωή עברית العربية"));
+        same("emoji", QStringLiteral("Петя 🧪🔥 👩‍🔬"));
+        same("blanks around", QStringLiteral("  Сидоров  "));
+        QTest::newRow("control characters")
+            << QStringLiteral("a\tb\nc\x01\x7f d") << QStringLiteral("a b c d");
+        QTest::newRow("a name turned round")
+            << QStringLiteral("\u202eвонавИ\u202c Иван") << QStringLiteral("вонавИ Иван");
+        QTest::newRow("1,000 characters") << QString(1000, u'Щ') << QString(200, u'Щ');
     }
     void recordReadsBackAsWritten()
     {
         QFETCH(QString, student);
-        const journal::Record r = sampleRecord(student);
+        QFETCH(QString, stored);
+        journal::Record r = sampleRecord(student);
         const QByteArray json = journal::toJson(r);
         const journal::Parsed parsed = journal::fromJson(json);
         QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        r.student = stored;
         compareRecords(*parsed.record, r);
-        QCOMPARE(parsed.record->student, student);
         // The name is never part of the file's name.
         const QString name = journal::fileName(r);
         QVERIFY(QRegularExpression(
@@ -543,6 +557,82 @@ private slots:
         recorder.reset();
         QVERIFY(jsonFiles(folder.path()).isEmpty());
         QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // Names as the dialog, the account or the roster give them, through a
+    // whole test into the folder: each read back as a record that counts.
+    void oddNamesReachTheFolderReadable_data()
+    {
+        QTest::addColumn<QString>("how"); // typed, account, roster
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("typed with a tab") << "typed" << QStringLiteral("Иванов\tИван, ИБ-21")
+                                          << QStringLiteral("Иванов Иван, ИБ-21");
+        QTest::newRow("typed, turned round")
+            << "typed" << QStringLiteral("\u202e12-БИ ,навИ вонавИ")
+            << QStringLiteral("12-БИ ,навИ вонавИ");
+        QTest::newRow("pasted, 300 characters")
+            << "typed" << QString(300, u'ж') << QString(200, u'ж');
+        QTest::newRow("nothing but control characters")
+            << "typed" << QStringLiteral("\x01\x02") << QString();
+        QTest::newRow("an account's name with a mark")
+            << "account" << QStringLiteral("Иванов\u200f Иван") << QStringLiteral("Иванов Иван");
+        QTest::newRow("a roster's name with an override")
+            << "roster" << QStringLiteral("Иванов\u202e Иван") << QStringLiteral("Иванов Иван");
+    }
+    void oddNamesReachTheFolderReadable()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QTemporaryDir spoolDir, folder, dir;
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        config.student = how == QLatin1String("account") ? journal::StudentFrom::Account
+                                                         : journal::StudentFrom::Ask;
+        if (how == QLatin1String("roster")) {
+            config.roster = dir.filePath(QStringLiteral("roster.csv"));
+            writeFile(config.roster,
+                      (QStringLiteral("Группа;Фамилия;Имя\nХТ-23;") + given.section(u' ', 0, 0)
+                       + u';' + given.section(u' ', 1) + u'\n')
+                          .toUtf8());
+        }
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        recorder->setAccount({QStringLiteral("s07"), given});
+        if (how == QLatin1String("roster")) {
+            QTRY_VERIFY(recorder->rosterWatch()->roster());
+            QCOMPARE(int(recorder->rosterWatch()->roster()->entries.size()), 1);
+        }
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        if (how == QLatin1String("typed")) {
+            QVERIFY(form && form->isVisible());
+            form->Edit1->setText(given);
+            form->Button1->click();
+            if (stored.isEmpty()) {
+                // Nothing left to be a name: refused, as a blank one.
+                QVERIFY(form->isVisible());
+                QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::Refusal));
+                form->Button2->click();
+                return;
+            }
+        } else if (how == QLatin1String("roster")) {
+            QVERIFY(form && form->isVisible() && form->choosing());
+            form->ListBox2->choose(0);
+            form->Button1->click();
+        }
+        QTRY_VERIFY(Form3->isVisible());
+        rightButton()->click();
+        support::leaveTest();
+        recorder->waitIdle();
+        recorder.reset();
+
+        const journal::Reading reading = journal::readFolder(folder.path());
+        QVERIFY2(reading.problems.empty(),
+                 qPrintable(reading.problems.empty() ? QString() : reading.problems[0].reason));
+        QCOMPARE(int(reading.entries.size()), 1);
+        QCOMPARE(reading.entries[0].record.student, stored);
     }
 
     // --- The roster for the dialog --------------------------------------------
