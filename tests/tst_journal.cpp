@@ -247,26 +247,55 @@ private slots:
 
     // --- The configuration --------------------------------------------------
 
+    // A system file as an administrator may leave it, read as the program
+    // reads the system's files: on only where a folder is named by its full
+    // path; what is wrong said, with the file.
     void configuration_data()
     {
-        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("file"); // "missing": none there
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("account");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no keys") << QByteArray("[journal]\n# folder=/srv/journal\n") << false << ""
-                                 << false << "";
+        QTest::newRow("missing") << QByteArray("missing") << false << "" << false << "";
+        QTest::newRow("no keys, as installed")
+            << QByteArray("# Тамвирон\n[journal]\n# folder=/srv/journal\n;student=ask\n") << false
+            << "" << false << "";
         QTest::newRow("a folder") << QByteArray("[journal]\nfolder=/srv/journal/\n") << true
                                   << "/srv/journal" << false << "";
         QTest::newRow("by account") << QByteArray("[journal]\nfolder=/srv/j\nstudent=account\n")
                                     << true << "/srv/j" << true << "";
         QTest::newRow("asking, said") << QByteArray("[journal]\nfolder=/srv/j\nstudent=ask\n")
                                       << true << "/srv/j" << false << "";
-        QTest::newRow("a relative folder") << QByteArray("[journal]\nfolder=journal\n") << true
-                                           << "" << false << "not an absolute path";
+        QTest::newRow("blanks, CRLF and a byte order mark")
+            << QByteArray("\xEF\xBB\xBF [journal] \r\n  folder = /srv/j  \r\n") << true << "/srv/j"
+            << false << "";
+        QTest::newRow("a folder with a comma")
+            << QByteArray("[journal]\nfolder=/srv/журнал, 2026\n") << true << "/srv/журнал, 2026"
+            << false << "";
+        QTest::newRow("[Journal]") << QByteArray("[Journal]\nfolder=/srv/j\n") << false << ""
+                                   << false << "группа [Journal] не читается";
+        QTest::newRow("[jornal]") << QByteArray("[jornal]\nfolder=/srv/j\n") << false << "" << false
+                                  << "нет группы [journal]: журнал выключен";
+        QTest::newRow("fodler=") << QByteArray("[journal]\nfodler=/srv/j\n") << false << "" << false
+                                 << "неизвестный ключ «fodler»";
+        QTest::newRow("a folder and an unknown key")
+            << QByteArray("[journal]\nfolder=/srv/j\nstudnet=account\n") << true << "/srv/j"
+            << false << "неизвестный ключ «studnet»";
+        QTest::newRow("a key before the group")
+            << QByteArray("folder=/srv/j\n[journal]\n") << false << "" << false
+            << "ключ «folder» вне группы [journal]";
+        QTest::newRow("folder=relative") << QByteArray("[journal]\nfolder=journal\n") << false << ""
+                                         << false << "«journal» — не полный путь: журнал выключен";
+        QTest::newRow("an empty folder")
+            << QByteArray("[journal]\nfolder=\n") << false << "" << false << "ключ folder пуст";
         QTest::newRow("an unknown student")
             << QByteArray("[journal]\nfolder=/srv/j\nstudent=guess\n") << true << "/srv/j" << false
-            << "neither ask nor account";
+            << "student «guess» — не ask и не account";
+        QTest::newRow("a line of no key") << QByteArray("[journal]\nfolder /srv/j\n") << false << ""
+                                          << false << "строка 2 («folder /srv/j»)";
+        QTest::newRow("a key twice") << QByteArray("[journal]\nfolder=/srv/a\nfolder=/srv/b\n")
+                                     << true << "/srv/b" << false << "ключ «folder» задан дважды";
         QTest::newRow("a Cyrillic folder") << QByteArray("[journal]\nfolder=/srv/Журнал\n") << true
                                            << "/srv/Журнал" << false << "";
 #ifdef Q_OS_WIN
@@ -287,17 +316,88 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, account);
         QFETCH(QString, problem);
-        const QString path = m_dir.filePath(QStringLiteral("tamviron.conf"));
-        writeFile(path, file);
-        const journal::Config config = journal::configFromFile(path);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tamviron.conf"));
+        if (file != "missing") {
+            writeFile(path, file);
+        }
+        const journal::Config config = journal::configFromFiles({path});
         QCOMPARE(config.on, on);
-        QCOMPARE(config.folder, folder);
+        QCOMPARE(config.folder, on ? folder : config.folder);
         QCOMPARE(config.student == journal::StudentFrom::Account, account);
+        const QString said = config.problems.join(QStringLiteral("; "));
         if (problem.isEmpty()) {
-            QVERIFY2(config.problems.isEmpty(),
-                     qPrintable(config.problems.join(QStringLiteral("; "))));
+            QVERIFY2(config.problems.isEmpty(), qPrintable(said));
         } else {
-            QVERIFY(config.problems.join(QStringLiteral("; ")).contains(problem));
+            QVERIFY2(said.contains(problem), qPrintable(said));
+            // Each with the file it is in, for the administrator to find it.
+            for (const QString &p : config.problems) {
+                QVERIFY2(p.startsWith(QDir::toNativeSeparators(path) + u':'), qPrintable(p));
+            }
+        }
+    }
+
+    // The system's files in their order: the first that turns the journal
+    // on, with what is wrong in those before it.
+    void twoSystemFiles_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // empty: not there
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("folder"); // empty: off
+        QTest::addColumn<int>("problems");
+        QTest::newRow("the first names a folder")
+            << QByteArray("[journal]\nfolder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/a" << 0;
+        QTest::newRow("the first off, as installed")
+            << QByteArray("[journal]\n#folder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/b" << 0;
+        QTest::newRow("the first misspelt")
+            << QByteArray("[Journal]\nfolder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/b" << 2;
+        QTest::newRow("only the second")
+            << QByteArray() << QByteArray("[journal]\nfolder=/srv/b\n") << "/srv/b" << 0;
+        QTest::newRow("both wrong") << QByteArray("[journal]\nfodler=/srv/a\n")
+                                    << QByteArray("[journal]\nfolder=b\n") << "" << 2;
+    }
+    void twoSystemFiles()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, folder);
+        QFETCH(int, problems);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("etc.conf"));
+        const QString b = dir.filePath(QStringLiteral("local.conf"));
+        if (!first.isEmpty()) {
+            writeFile(a, first);
+        }
+        writeFile(b, second);
+        const journal::Config config = journal::configFromFiles({a, b});
+        QCOMPARE(config.on, !folder.isEmpty());
+        if (config.on) {
+            QCOMPARE(config.folder, folder);
+        }
+        QCOMPARE(int(config.problems.size()), problems);
+    }
+
+    // The system's files are the system's: a folder list of the user's
+    // environment adds none.
+    void theUsersEnvironmentNamesNoConfiguration()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tamviron")));
+        writeFile(dir.filePath(QStringLiteral("tamviron/tamviron.conf")),
+                  "[journal]\nfolder=" + QFile::encodeName(dir.path()) + '\n');
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.path()));
+        const QStringList files = journal::systemConfigFiles();
+        qputenv("XDG_CONFIG_DIRS", saved);
+        QVERIFY(!files.isEmpty());
+#ifndef Q_OS_WIN
+        QCOMPARE(files.first(), QStringLiteral("/etc/xdg/tamviron/tamviron.conf"));
+#endif
+        for (const QString &file : files) {
+            QVERIFY2(!file.startsWith(dir.path()), qPrintable(file));
         }
     }
 
