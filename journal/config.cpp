@@ -137,7 +137,7 @@ Config configFromFile(const QString &path)
     QString group;
     bool inGroup = false; // before any group: none
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
+    for (decltype(lines.size()) n = 0; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) {
             continue;
@@ -154,7 +154,7 @@ Config configFromFile(const QString &path)
             }
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
+        const auto equals = line.indexOf(u'=');
         if (equals <= 0) {
             said(QStringLiteral("строка %1 (%2) — не [группа] и не ключ=значение")
                      .arg(n + 1)

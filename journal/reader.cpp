@@ -204,7 +204,7 @@ Outcome readOne(int dirFd, const Name &name, TextCache *cache)
     // A link is not followed: through one a student's file could stand
     // for a file elsewhere, or for another student's.
     if (name.link) {
-        return {std::nullopt, Problem::Unreadable, linkText()};
+        return {std::nullopt, Problem::Malformed, linkText()};
     }
     if (name.special) {
         return {std::nullopt, Problem::Malformed, QStringLiteral("не обычный файл")};
@@ -214,7 +214,8 @@ Outcome readOne(int dirFd, const Name &name, TextCache *cache)
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
-        return {std::nullopt, Problem::Unreadable, code == ELOOP ? linkText() : errnoText(code)};
+        return {std::nullopt, code == ELOOP ? Problem::Malformed : Problem::Unreadable,
+                code == ELOOP ? linkText() : errnoText(code)};
     }
     struct stat info
     {
@@ -307,8 +308,8 @@ void doubtOwners(std::vector<Outcome> &outcomes, unsigned folderOwner)
         }
         const QString login = logins.value(o.owner);
         if (!login.isEmpty() && login != o.record->account) {
-            o.doubt = QStringLiteral("файл записан учетной записью «%1», а запись названа "
-                                     "от учетной записи «%2»")
+            o.doubt = QStringLiteral("файл записан учетной записью «%1», а в записи — учетная "
+                                     "запись «%2»")
                           .arg(login, o.record->account);
         }
     }
@@ -476,7 +477,7 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
             }
             reading.problems.push_back(
                 {names[i].text, Problem::Conflict,
-                 QStringLiteral("противоречие: та же запись, что в %1, с другим содержимым — "
+                 QStringLiteral("та же запись (тот же id), что в %1, но с другим содержимым: "
                                 "не считается ни одна")
                      .arg(others.join(QStringLiteral(", ")))});
             break;

@@ -108,7 +108,7 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
             [this](const QStringList &ids, const QStringList &files, bool accept) {
                 decide([ids, files, accept](journal::Decisions &d) {
                     const journal::Stamp stamp = journal::stampNow();
-                    for (qsizetype i = 0; i < ids.size(); ++i) {
+                    for (decltype(ids.size()) i = 0; i < ids.size(); ++i) {
                         if (accept) {
                             d.accepted.insert(ids[i], {files[i], stamp});
                         } else {

@@ -351,13 +351,13 @@ private slots:
         // Links are not followed: to nowhere, to a record elsewhere.
         QVERIFY(
             QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling.json"))));
-        ++unreadable;
+        ++malformed;
         QTemporaryDir elsewhere;
         writeFile(elsewhere.filePath(QStringLiteral("r.json")),
                   journal::toJson(randomRecord(random)));
         QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("r.json")),
                             path(QStringLiteral("link.json"))));
-        ++unreadable;
+        ++malformed;
         // A pipe must not hold the reader: never opened.
         QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.json"))).constData(), 0644),
                  0);
@@ -738,7 +738,7 @@ private slots:
         for (const journal::Problem &p : reading.problems) {
             if (p.kind == journal::Problem::Conflict) {
                 // Each names the others, for the teacher to compare them.
-                QVERIFY2(p.reason.startsWith(QStringLiteral("противоречие: та же запись")),
+                QVERIFY2(p.reason.contains(QStringLiteral("с другим содержимым")),
                          qPrintable(p.reason));
                 QVERIFY2(p.reason.contains(p.file == QLatin1String("a.json")
                                                ? QStringLiteral("b.json")
@@ -792,7 +792,7 @@ private slots:
         };
         QTemporaryDir dir;
         QRandomGenerator random(11);
-        for (qsizetype i = 0; i < files.size(); ++i) {
+        for (decltype(files.size()) i = 0; i < files.size(); ++i) {
             journal::Record r = randomRecord(random);
             r.account = account(files[i].section(u'@', 0, 0));
             const QString owner = files[i].section(u'@', 1);
