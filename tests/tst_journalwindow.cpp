@@ -544,6 +544,39 @@ private slots:
 #endif
     }
 
+    // A folder a student filled with junk: the page lays out the first
+    // thousand files and counts the others, and the window answers.
+    void aFolderOfThousandsOfJunkFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        write(dir.path(), record(u"Иванов Иван, ИБ-21"_qs, 9, 4, 5, Ending::Grade));
+        for (int i = 0; i < 1200; ++i) {
+            QFile junk(dir.filePath(QStringLiteral("%1.json").arg(i, 4, 10, QLatin1Char('0'))));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a record");
+        }
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        QCOMPARE(window.resultsModel()->rowCount(), 1);
+        QTableWidget *problems = window.problemsPage()->table();
+        QCOMPARE(problems->rowCount(), 1000);
+        QCOMPARE(problems->item(999, 0)->text(), QStringLiteral("0999.json"));
+        QLabel *head = nullptr;
+        for (QLabel *label : window.problemsPage()->findChildren<QLabel *>()) {
+            if (label->buddy() == problems) {
+                head = label;
+            }
+        }
+        QVERIFY(head);
+        QVERIFY2(head->text().contains(QStringLiteral("1200. Показаны первые 1000")),
+                 qPrintable(head->text()));
+        auto *tabs = window.findChild<QTabWidget *>();
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.problemsPage())),
+                 QStringLiteral("&Неполадки (1200)"));
+    }
+
     // The window opens within the work area of the screen it is on, and
     // laid out for it: on a screen of the lab's computers, a laptop's, or
     // the default offscreen one (tests/CMakeLists.txt runs this on each).
