@@ -64,11 +64,6 @@ Outcome tooLarge(qint64 size)
                 .arg(MaxRecordBytes / 1024)};
 }
 
-QString linkText()
-{
-    return QStringLiteral("ссылка, не файл: не читается");
-}
-
 Outcome parse(const QByteArray &bytes, bool part, TextCache *cache)
 {
     if (part) {
@@ -197,6 +192,11 @@ QString listFolder(const QString &folder, std::vector<Name> *names)
     std::sort(names->begin(), names->end(),
               [](const Name &a, const Name &b) { return a.bytes < b.bytes; });
     return {};
+}
+
+QString linkText()
+{
+    return QStringLiteral("ссылка, не файл: не читается");
 }
 
 Outcome readOne(int dirFd, const Name &name, TextCache *cache)
