@@ -3,6 +3,7 @@
 #include "LRN1/spokentext.h"
 #include "bank/bank.h"
 #include "bank/records.h"
+#include "journal/record.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -104,6 +105,8 @@ StudentForm::StudentForm(forms::TForm *owner) : forms::TForm(owner, forms::TForm
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(EditGeometry);
     Edit1->setFont(forms::formFont(13));
+    // No longer than a record's name may be, also when pasted.
+    Edit1->setMaxLength(journal::MaxStudentLength);
     Edit1->setAccessibleName(Label1->caption());
     Label1->setBuddy(Edit1);
     connect(Edit1, &QLineEdit::textEdited, this, &StudentForm::clearRefusal);
@@ -325,7 +328,10 @@ void StudentForm::Button1Click()
         answer.entry = m_roster->entries[static_cast<size_t>(entry)];
         answer.student = answer.entry->fullName();
     } else {
-        answer.student = Edit1->text();
+        // What a paste may bring and no record holds (tabs, control and
+        // direction characters) leaves the name: the student cannot see it
+        // to take it out.
+        answer.student = journal::recordText(Edit1->text(), journal::MaxStudentLength);
         if (answer.student.trimmed().isEmpty()) {
             refuse(QString::fromUtf16(Refusal), Edit1);
             return;

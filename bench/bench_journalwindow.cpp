@@ -5,6 +5,8 @@
 //
 // Usage: bench_journalwindow FOLDER [THREADS]   the steps, one after another
 //        bench_journalwindow --window FOLDER     the window alone, for its memory
+//        bench_journalwindow --heartbeat FOLDER  the window alone, and the longest the
+//                                                UI thread went without a 10 ms timer
 //        bench_journalwindow --roster FILE FOLDER  re-grading, matching to the
 //                                                roster and each group's sheet
 // (offscreen unless told)
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +59,37 @@ int main(int argc, char *argv[])
         }
         window.resultsView()->viewport()->repaint();
         std::printf("window_ms=%.1f tests=%d\n", ms(clock), window.resultsModel()->rowCount());
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--heartbeat") == 0 && argc > 2) {
+        // A timer due every 10 ms: the longest time between two of its
+        // ticks is the longest the window did not answer.
+        QElapsedTimer clock, beat;
+        clock.start();
+        beat.start();
+        qint64 worst = 0;
+        QTimer heart;
+        heart.setInterval(10);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            worst = std::max(worst, beat.nsecsElapsed());
+            beat.restart();
+        });
+        JournalWindow window;
+        window.show();
+        QCoreApplication::processEvents();
+        heart.start();
+        beat.restart();
+        window.openFolder(QString::fromLocal8Bit(argv[2]));
+        if (!QTest::qWaitFor([&] { return !window.isLoading(); }, 600000)) {
+            return 1;
+        }
+        window.resultsView()->viewport()->repaint();
+        const double shown = ms(clock);
+        // The last gap too: the one the table's drawing took.
+        QCoreApplication::processEvents();
+        worst = std::max(worst, beat.nsecsElapsed());
+        std::printf("window_ms=%.1f tests=%d worst_gap_ms=%.1f\n", shown,
+                    window.resultsModel()->rowCount(), static_cast<double>(worst) / 1e6);
         return 0;
     }
     if (std::strcmp(argv[1], "--roster") == 0 && argc > 3) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 namespace journal {
@@ -12,21 +13,88 @@ namespace {
 
 constexpr auto Organization = "tamviron";
 constexpr auto Application = "tamviron";
+constexpr auto Group = "journal";
 
-bool namesFolder(QSettings &settings)
+const QStringList &knownKeys()
 {
-    return settings.contains(QStringLiteral("journal/folder"));
+    static const QStringList keys {QStringLiteral("folder"), QStringLiteral("student"),
+                                   QStringLiteral("roster"), QStringLiteral("roster_only")};
+    return keys;
 }
 
-// Qt 6 reads INI files as UTF-8; Qt 5 as Latin-1 unless told.
-void readAsUtf8(QSettings &settings)
+QString quoted(const QString &text)
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    settings.setIniCodec("UTF-8");
-#else
-    Q_UNUSED(settings);
+    return QStringLiteral("«%1»").arg(text);
+}
+
+// The keys of the [journal] group, checked: what is wrong is said, and the
+// journal is on only where a folder is named by its full path.
+Config checked(const QString &source, const QHash<QString, QString> &keys, QStringList problems)
+{
+    Config config;
+    config.source = QDir::toNativeSeparators(source);
+    config.problems = std::move(problems);
+    const auto said = [&](const QString &problem) {
+        config.problems << QStringLiteral("%1: %2").arg(config.source, problem);
+    };
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (!knownKeys().contains(it.key())) {
+            said(QStringLiteral("неизвестный ключ %1 в группе [journal] (ключи: %2)")
+                     .arg(quoted(it.key()), knownKeys().join(QStringLiteral(", "))));
+        }
+    }
+    if (keys.contains(QStringLiteral("folder"))) {
+        const QString named = keys.value(QStringLiteral("folder"));
+        config.folder = absoluteFolder(named);
+        if (named.trimmed().isEmpty()) {
+            said(QStringLiteral("ключ folder пуст: журнал выключен"));
+        } else if (config.folder.isEmpty()) {
+            said(QStringLiteral("папка %1 — не полный путь: журнал выключен").arg(quoted(named)));
+        }
+        config.on = !config.folder.isEmpty();
+    }
+    const QString student
+        = keys.value(QStringLiteral("student"), QStringLiteral("ask")).trimmed().toLower();
+    if (student == QLatin1String("account")) {
+        config.student = StudentFrom::Account;
+    } else if (student != QLatin1String("ask")) {
+        said(QStringLiteral("student %1 — не ask и не account: имя спрашивается")
+                 .arg(quoted(student)));
+    }
+    const QString roster = keys.value(QStringLiteral("roster"));
+    if (!roster.trimmed().isEmpty()) {
+        config.roster = absoluteFolder(roster);
+        if (config.roster.isEmpty()) {
+            said(QStringLiteral("список студентов %1 — не полный путь: имена набираются")
+                     .arg(quoted(roster)));
+        }
+    }
+    const QString rosterOnly
+        = keys.value(QStringLiteral("roster_only"), QStringLiteral("false")).trimmed().toLower();
+    if (rosterOnly == QLatin1String("true") || rosterOnly == QLatin1String("yes")
+        || rosterOnly == QLatin1String("1")) {
+        config.rosterOnly = !config.roster.isEmpty();
+    } else if (rosterOnly != QLatin1String("false") && rosterOnly != QLatin1String("no")
+               && rosterOnly != QLatin1String("0")) {
+        said(QStringLiteral("roster_only %1 — не true и не false: false").arg(quoted(rosterOnly)));
+    }
+    return config;
+}
+
+#ifdef Q_OS_WIN
+// A registry key's values; Qt 6 reads them as they are.
+Config configFromSettings(QSettings &settings)
+{
+    QHash<QString, QString> keys;
+    settings.beginGroup(QLatin1String(Group));
+    const QStringList names = settings.childKeys();
+    for (const QString &name : names) {
+        keys.insert(name, settings.value(name).toString());
+    }
+    settings.endGroup();
+    return checked(settings.fileName(), keys, {});
+}
 #endif
-}
 
 } // namespace
 
@@ -39,101 +107,121 @@ QString absoluteFolder(const QString &folder)
     return QDir::cleanPath(path);
 }
 
-Config configFrom(QSettings &settings, const QString &rawFolder, const QString &rawRoster)
-{
-    Config config;
-    config.source = QDir::toNativeSeparators(settings.fileName());
-    settings.beginGroup(QStringLiteral("journal"));
-    QVariant folder = settings.value(QStringLiteral("folder"));
-    if (folder.isValid() && !rawFolder.isEmpty()) {
-        folder = rawFolder;
-    }
-    const QString student = settings.value(QStringLiteral("student"), QStringLiteral("ask"))
-                                .toString()
-                                .trimmed()
-                                .toLower();
-    QVariant roster = settings.value(QStringLiteral("roster"));
-    if (roster.isValid() && !rawRoster.isEmpty()) {
-        roster = rawRoster;
-    }
-    const QString rosterOnly
-        = settings.value(QStringLiteral("roster_only"), QStringLiteral("false"))
-              .toString()
-              .trimmed()
-              .toLower();
-    settings.endGroup();
-    if (settings.status() == QSettings::FormatError) {
-        config.problems << QStringLiteral("%1 cannot be read as settings").arg(config.source);
-    }
-    if (folder.isValid()) {
-        const QString named = folder.toString();
-        config.folder = absoluteFolder(named);
-        config.on = true;
-        if (config.folder.isEmpty()) {
-            // Still on: the records stay in the spool until the folder is right.
-            config.problems << QStringLiteral("folder \"%1\" is not an absolute path").arg(named);
-        }
-    }
-    if (student == QLatin1String("account")) {
-        config.student = StudentFrom::Account;
-    } else if (student != QLatin1String("ask")) {
-        config.problems
-            << QStringLiteral("student \"%1\" is neither ask nor account: asking").arg(student);
-    }
-    if (roster.isValid() && !roster.toString().trimmed().isEmpty()) {
-        const QString named = roster.toString();
-        config.roster = absoluteFolder(named);
-        if (config.roster.isEmpty()) {
-            config.problems << QStringLiteral("roster \"%1\" is not an absolute path: names are "
-                                              "typed")
-                                   .arg(named);
-        }
-    }
-    if (rosterOnly == QLatin1String("true") || rosterOnly == QLatin1String("yes")
-        || rosterOnly == QLatin1String("1")) {
-        config.rosterOnly = !config.roster.isEmpty();
-    } else if (rosterOnly != QLatin1String("false") && rosterOnly != QLatin1String("no")
-               && rosterOnly != QLatin1String("0")) {
-        config.problems
-            << QStringLiteral("roster_only \"%1\" is neither true nor false: false").arg(rosterOnly);
-    }
-    return config;
-}
-
-// A key's text as the file has it. To Qt a backslash in an INI file starts
-// an escape; a Windows administrator writes C:\journal or \\server\share.
-QString rawValue(const QString &path, const QString &group, const QString &key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {};
-    }
-    QString current;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = line.mid(1, line.size() - 2).trimmed();
-        } else if (current.compare(group, Qt::CaseInsensitive) == 0 && line.contains(u'=')
-                   && line.section(u'=', 0, 0).trimmed() == key) {
-            QString value = line.section(u'=', 1).trimmed();
-            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) {
-                value = value.mid(1, value.size() - 2);
-            }
-            return value;
-        }
-    }
-    return {};
-}
-
+// Read as the administrator wrote it, line by line, not through QSettings:
+// to Qt a backslash starts an escape (a Windows administrator writes
+// C:\journal or \\server\share), a comma makes a list, and a group or key
+// it does not know would pass unsaid.
 Config configFromFile(const QString &path)
 {
-    QSettings settings(path, QSettings::IniFormat);
-    readAsUtf8(settings);
-    const QString folder = rawValue(path, QStringLiteral("journal"), QStringLiteral("folder"));
-    const QString roster = rawValue(path, QStringLiteral("journal"), QStringLiteral("roster"));
-    return configFrom(settings, folder.contains(u'\\') ? folder : QString(),
-                      roster.contains(u'\\') ? roster : QString());
+    QFile file(path);
+    if (!file.exists()) {
+        return checked(path, {}, {});
+    }
+    const QString source = QDir::toNativeSeparators(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return checked(path, {},
+                       {QStringLiteral("%1 не читается (%2): журнал выключен")
+                            .arg(source, file.errorString())});
+    }
+    // An administrator's file of settings is small; more is not one.
+    QByteArray bytes = file.read(1024 * 1024);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    QStringList problems;
+    const auto said = [&](const QString &problem) {
+        problems << QStringLiteral("%1: %2").arg(source, problem);
+    };
+    QHash<QString, QString> keys;
+    bool hasGroup = false;
+    QString group;
+    bool inGroup = false; // before any group: none
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    for (decltype(lines.size()) n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) {
+            continue;
+        }
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            group = line.mid(1, line.size() - 2).trimmed();
+            inGroup = true;
+            if (group == QLatin1String(Group)) {
+                hasGroup = true;
+            } else {
+                said(QStringLiteral("группа [%1] не читается: настройки журнала — в группе "
+                                    "[journal]")
+                         .arg(group));
+            }
+            continue;
+        }
+        const auto equals = line.indexOf(u'=');
+        if (equals <= 0) {
+            said(QStringLiteral("строка %1 (%2) — не [группа] и не ключ=значение")
+                     .arg(n + 1)
+                     .arg(quoted(line.left(80))));
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) {
+            value = value.mid(1, value.size() - 2);
+        }
+        if (!inGroup) {
+            said(QStringLiteral("ключ %1 вне группы [journal] не читается").arg(quoted(key)));
+        } else if (group == QLatin1String(Group)) {
+            if (keys.contains(key)) {
+                said(QStringLiteral("ключ %1 задан дважды: взято последнее").arg(quoted(key)));
+            }
+            keys.insert(key, value);
+        }
+    }
+    if (!hasGroup) {
+        said(QStringLiteral("нет группы [journal]: журнал выключен"));
+    }
+    return checked(path, keys, problems);
+}
+
+QStringList systemConfigFiles()
+{
+#ifdef Q_OS_WIN
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/tamviron.ini")};
+#else
+    const QString file = QStringLiteral("/%1/%2.conf")
+                             .arg(QLatin1String(Organization), QLatin1String(Application));
+    QStringList files {QStringLiteral("/etc/xdg") + file};
+#ifdef TAMVIRON_SYSCONF_XDG
+    // A build installed by hand (/usr/local) reads its own folder too.
+    const QString own = QDir::cleanPath(QStringLiteral(TAMVIRON_SYSCONF_XDG) + file);
+    if (own != files.first()) {
+        files << own;
+    }
+#endif
+    return files;
+#endif
+}
+
+Config configFromFiles(const QStringList &files)
+{
+    Config first;
+    bool found = false;
+    QStringList problems;
+    for (const QString &path : files) {
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        Config config = configFromFile(path);
+        if (config.on) {
+            config.problems = problems + config.problems;
+            return config;
+        }
+        problems += config.problems;
+        if (!found) {
+            first = config;
+            found = true;
+        }
+    }
+    first.problems = problems;
+    return first;
 }
 
 Config systemConfig()
@@ -142,29 +230,13 @@ Config systemConfig()
     {
         QSettings machine(QSettings::NativeFormat, QSettings::SystemScope,
                           QLatin1String(Organization), QLatin1String(Application));
-        if (namesFolder(machine)) {
-            return configFrom(machine);
+        if (machine.contains(QStringLiteral("journal/folder"))) {
+            return configFromSettings(machine);
         }
     }
-    // The portable zip: beside the program.
-    return configFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/tamviron.ini"));
-#else
-    // /etc/xdg first and on its own: where it names a folder, no
-    // XDG_CONFIG_DIRS of a user's can turn the journal off or send it elsewhere.
-    {
-        QSettings system(QStringLiteral("/etc/xdg/%1/%2.conf")
-                             .arg(QLatin1String(Organization), QLatin1String(Application)),
-                         QSettings::NativeFormat);
-        readAsUtf8(system);
-        if (namesFolder(system)) {
-            return configFrom(system);
-        }
-    }
-    QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QLatin1String(Organization),
-                     QLatin1String(Application));
-    readAsUtf8(system);
-    return configFrom(system);
 #endif
+    // Only the system's own files: no XDG_CONFIG_DIRS, no file of a user's.
+    return configFromFiles(systemConfigFiles());
 }
 
 } // namespace journal

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QSettings;
-
 namespace journal {
 
 enum class StudentFrom {
@@ -16,7 +14,7 @@ enum class StudentFrom {
 
 struct Config
 {
-    bool on = false; // a folder is named
+    bool on = false; // a folder is named by its full path
     QString folder;
     StudentFrom student = StudentFrom::Ask;
     // The course's students (a CSV or XLSX file, journal/roster.h): the
@@ -26,22 +24,29 @@ struct Config
     bool rosterOnly = false;
     // Where it was read: a file or a registry key.
     QString source;
-    // What is wrong with it: none of it stops a test.
+    // What is wrong with it, each with the file it is in: none of it stops
+    // a test.
     QStringList problems;
 };
 
-// The system's configuration. Linux: group [journal] of
-// tamviron/tamviron.conf in the system configuration folder (/etc/xdg;
-// where it names no folder, the others of XDG_CONFIG_DIRS). Windows: the
-// same keys in HKEY_LOCAL_MACHINE\Software\tamviron\tamviron, else in
-// tamviron.ini beside the program.
+// The system's configuration, which only an administrator can write.
+// Linux: group [journal] of /etc/xdg/tamviron/tamviron.conf, then of the same
+// file in the build's own system folder where that is another
+// (/usr/local/etc/xdg for a build installed by hand); never a folder of
+// XDG_CONFIG_DIRS, which a student may set. Windows: the same keys in
+// HKEY_LOCAL_MACHINE\Software\tamviron\tamviron, else in tamviron.ini beside
+// the program. A file there that is wrong (no [journal] group, a key or
+// group it should not have, a bad value) is said in problems; the journal
+// is on only where a folder is named by its full path.
 Config systemConfig();
+// Those files, in the order they are read.
+QStringList systemConfigFiles();
+// The first of the files that turns the journal on, with what is wrong in
+// every file before it; off, with all that is wrong, where none does.
+// Files that are not there are passed over in silence.
+Config configFromFiles(const QStringList &files);
 
-// The keys of one settings file or key, checked; rawFolder and rawRoster,
-// when given, stand for those values (their texts as the file has them).
-Config configFrom(QSettings &settings, const QString &rawFolder = {},
-                  const QString &rawRoster = {});
-// The keys of a file in the INI form (.conf, .ini), read as UTF-8.
+// The keys of a file in the INI form (.conf, .ini), read as UTF-8, checked.
 Config configFromFile(const QString &path);
 
 // The folder's (or a file's) name made absolute and clean, or empty when

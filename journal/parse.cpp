@@ -5,8 +5,11 @@
 #include "record.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -62,6 +65,38 @@ struct RawRecord
     Value rosterValue; // what "roster" was when not an object
 };
 
+// The names of one object's members so far. Most objects have a few: a
+// list; one of thousands of members (a file made to be slow) a hash.
+class MemberNames
+{
+public:
+    bool insert(const QByteArray &name)
+    {
+        if (m_few.size() < Few) {
+            if (std::find(m_few.begin(), m_few.end(), name) != m_few.end()) {
+                return false;
+            }
+            m_few.append(name);
+            return true;
+        }
+        if (m_many.isEmpty()) {
+            for (const QByteArray &known : m_few) {
+                m_many.insert(known);
+            }
+        }
+        if (m_many.contains(name)) {
+            return false;
+        }
+        m_many.insert(name);
+        return true;
+    }
+
+private:
+    static constexpr int Few = 24;
+    QVarLengthArray<QByteArray, Few> m_few;
+    QSet<QByteArray> m_many;
+};
+
 class Scanner
 {
 public:
@@ -72,6 +107,9 @@ public:
 
     QString error() const { return m_error; }
     qsizetype offset() const { return m_p - m_begin; }
+    // Whole JSON may still hold what a record never does: a name twice in
+    // an object, a character refused in a text. The first such, or empty.
+    QString refusal() const { return m_refusal; }
 
     void skipBlanks()
     {
@@ -154,6 +192,9 @@ public:
                     return false;
                 }
             } else if (c < 0x80) {
+                if (c == 0x7F) {
+                    refuseCharacter(c);
+                }
                 ++m_p;
             } else if (!utf8Sequence()) {
                 return fail("текст не в UTF-8");
@@ -192,21 +233,34 @@ public:
         return true;
     }
 
-    // A member's name, as UTF-8: most are plain and need no copy.
-    bool key(QByteArray *name)
+    // A member's name, as UTF-8: most are plain and need no copy. A name
+    // the object has had already is refused.
+    bool key(QByteArray *name, MemberNames *seen)
     {
         skipBlanks();
         const char *start = m_p + 1;
-        QString decoded;
-        if (!string(name ? &decoded : nullptr)) {
+        m_inKey = true;
+        bool read = string(nullptr);
+        const qsizetype length = m_p - 1 - start;
+        if (read && std::memchr(start, '\\', static_cast<std::size_t>(length))) {
+            // Escaped: read again, now into its text.
+            QString decoded;
+            m_p = start - 1;
+            read = string(&decoded);
+            *name = decoded.toUtf8();
+        } else if (read) {
+            *name = QByteArray::fromRawData(start, static_cast<int>(length));
+        }
+        m_inKey = false;
+        if (!read) {
             return false;
         }
-        if (name) {
-            const qsizetype length = m_p - 1 - start;
-            *name = std::memchr(start, '\\', static_cast<std::size_t>(length))
-                ? decoded.toUtf8()
-                : QByteArray::fromRawData(start, static_cast<int>(length));
+        if (!seen->insert(*name)) {
+            refuse(QStringLiteral("поле \"%1\" повторяется в одном объекте: какое из них верно, "
+                                  "не сказать")
+                       .arg(QString::fromUtf8(*name)));
         }
+        m_key = *name;
         return true;
     }
 
@@ -223,9 +277,10 @@ public:
         if (take('}')) {
             return true;
         }
+        MemberNames seen;
         do {
             QByteArray name;
-            if (!key(&name) || !expect(':', "не хватает двоеточия") || !read(name)) {
+            if (!key(&name, &seen) || !expect(':', "не хватает двоеточия") || !read(name)) {
                 return false;
             }
         } while (take(','));
@@ -313,8 +368,9 @@ private:
         return value;
     }
 
-    // An escape at the cursor, appended to out unless that is null. A lone
-    // surrogate stays, as Qt keeps it.
+    // An escape at the cursor, appended to out unless that is null. What it
+    // stands for may be whole JSON and still refused: a control character,
+    // a bidirectional formatting one, half of a surrogate pair.
     bool escape(QString *out)
     {
         ++m_p; // the backslash
@@ -355,6 +411,29 @@ private:
         default:
             return fail("неизвестная запись после \\");
         }
+        if (QChar::isHighSurrogate(unit)) {
+            // Whole only with its other half, escaped right after it.
+            const char *half = m_p;
+            int low = -1;
+            if (m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == 'u') {
+                m_p += 2;
+                low = hex4();
+            }
+            if (low < 0 || !QChar::isLowSurrogate(static_cast<char32_t>(low))) {
+                m_p = half;
+                refuseHalf(unit);
+            } else if (out) {
+                out->append(QChar(unit));
+                out->append(QChar(static_cast<char16_t>(low)));
+                return true;
+            } else {
+                return true;
+            }
+        } else if (QChar::isLowSurrogate(unit)) {
+            refuseHalf(unit);
+        } else {
+            refuseCharacter(unit);
+        }
         if (out) {
             out->append(QChar(unit));
         }
@@ -394,8 +473,40 @@ private:
             || (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
             return false;
         }
+        refuseCharacter(code);
         m_p += length;
         return true;
+    }
+
+    void refuse(const QString &why)
+    {
+        if (m_refusal.isEmpty()) {
+            m_refusal = why;
+        }
+    }
+    QString where() const
+    {
+        return m_inKey ? QStringLiteral("имя поля")
+                       : QStringLiteral("поле \"%1\"").arg(QString::fromUtf8(m_key));
+    }
+    void refuseCharacter(char32_t code)
+    {
+        if (!m_refusal.isEmpty()) {
+            return;
+        }
+        const char *what = isControlCharacter(code) ? "управляющий знак"
+            : isDirectionCharacter(code)            ? "знак направления письма"
+                                                    : nullptr;
+        if (what) {
+            refuse(QStringLiteral("%1: %2 U+%3 — в записи такого не бывает")
+                       .arg(where(), QString::fromUtf8(what),
+                            QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+        }
+    }
+    void refuseHalf(char16_t unit)
+    {
+        refuse(QStringLiteral("%1: половина суррогатной пары \\u%2 без второй — не знак Юникода")
+                   .arg(where(), QString::number(unit, 16).toUpper().rightJustified(4, u'0')));
     }
 
     // An array or object at the cursor, read past with all it holds;
@@ -419,8 +530,10 @@ private:
         if (take(close)) {
             return true;
         }
+        MemberNames seen;
         do {
-            if (open == '{' && (!key(nullptr) || !expect(':', "не хватает двоеточия"))) {
+            QByteArray name;
+            if (open == '{' && (!key(&name, &seen) || !expect(':', "не хватает двоеточия"))) {
                 return false;
             }
             if (!skip(depth + 1)) {
@@ -435,6 +548,9 @@ private:
     const char *m_end;
     TextCache *m_cache;
     QString m_error;
+    QString m_refusal;
+    QByteArray m_key; // the member whose value is being read
+    bool m_inKey = false;
 };
 
 // The record's checks, key by key: the first that fails is the problem.
@@ -443,11 +559,17 @@ class Checks
 public:
     explicit Checks(QString where = {}) : m_where(std::move(where)) { }
 
-    QString text(const Value &v, const char *key)
+    QString text(const Value &v, const char *key, int longest = MaxTextLength)
     {
         if (!v.isString()) {
             fail(key, "текст");
             return {};
+        }
+        if (v.text.size() > longest && characterCount(v.text) > longest) {
+            setProblem(QStringLiteral("%1поле \"%2\" длиннее %3 знаков (%4)")
+                           .arg(m_where, QLatin1String(key))
+                           .arg(longest)
+                           .arg(characterCount(v.text)));
         }
         return v.text;
     }
@@ -702,13 +824,17 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
         return {std::nullopt, QStringLiteral("нет поля \"format\": не запись журнала")};
     }
     if (raw.format.number != std::floor(raw.format.number) || raw.format.number < 1) {
-        return {std::nullopt, QStringLiteral("\"format\" is not a whole number from 1")};
+        return {std::nullopt,
+                QStringLiteral("поле \"format\" — не целое число от 1: не запись журнала")};
     }
     if (raw.format.number > Format) {
         return {std::nullopt,
                 QStringLiteral("формат %1 новее тех, что читает эта версия программы (до %2)")
                     .arg(raw.format.number)
                     .arg(Format)};
+    }
+    if (!in.refusal().isEmpty()) {
+        return {std::nullopt, in.refusal()};
     }
     Checks f;
     Record r;
@@ -717,13 +843,13 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     r.bankDate = f.text(raw.bank, "bank");
     r.computer = f.text(raw.computer, "computer");
     r.account = f.text(raw.account, "account");
-    r.student = f.text(raw.student, "student");
+    r.student = f.text(raw.student, "student", MaxStudentLength);
     // Format 2: the group and the roster's entry, when there are any.
     if (raw.group.kind != Value::Missing) {
         r.group = f.text(raw.group, "group");
     }
     if (raw.rosterValue.kind != Value::Missing && !raw.roster.isObject) {
-        f.fail("roster", "an object");
+        f.fail("roster", "объект");
     }
     if (raw.roster.isObject) {
         Checks c(QStringLiteral("roster: "));
@@ -734,7 +860,7 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
             r.roster.patronymic = c.text(raw.roster.patronymic, "patronymic");
         }
         if (c.problem().isEmpty() && (r.roster.surname.isEmpty() || r.roster.group.isEmpty())) {
-            c.setProblem(QStringLiteral("roster: an entry without a surname or group"));
+            c.setProblem(QStringLiteral("roster: нет фамилии или группы"));
         }
         f.setProblem(c.problem());
     }

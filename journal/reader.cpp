@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -33,6 +35,9 @@ struct Name
 #endif
     QString text;
     bool part = false;
+    // What the folder's listing tells of it, where it does.
+    bool link = false;
+    bool special = false; // a pipe, a socket, a device
 };
 
 // What reading one file gave.
@@ -41,14 +46,22 @@ struct Outcome
     std::optional<Record> record;
     Problem::Kind kind = Problem::Malformed;
     QString reason;
+    // Whose the file is, where the system says (Linux), and what that says
+    // against the record.
+    bool owned = false;
+    unsigned owner = 0;
+    QString doubt {};
 };
 
-// Only a file above MaxRecordBytes is told by its size: megabytes.
+// A file above MaxRecordBytes is told by its size alone.
 Outcome tooLarge(qint64 size)
 {
+    const QString told = size >= 1024 * 1024 ? QStringLiteral("%1 МБ").arg(size / (1024 * 1024))
+                                             : QStringLiteral("%1 КБ").arg((size + 1023) / 1024);
     return {std::nullopt, Problem::Malformed,
-            QStringLiteral("файл в %1 МБ — слишком большой для записи, не читался")
-                .arg(size / (1024 * 1024))};
+            QStringLiteral("файл в %1 — больше %2 КБ, какой бывает запись; не читался")
+                .arg(told)
+                .arg(MaxRecordBytes / 1024)};
 }
 
 Outcome parse(const QByteArray &bytes, bool part, TextCache *cache)
@@ -149,13 +162,30 @@ QString listFolder(const QString &folder, std::vector<Name> *names)
         return errnoText(errno, true);
     }
     while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+        if (entry->d_type == DT_DIR) {
             continue;
         }
         const QByteArray bytes(entry->d_name);
         const bool part = bytes.endsWith(".json.part") || bytes.endsWith(".JSON.PART");
         if (part || bytes.endsWith(".json") || bytes.endsWith(".JSON")) {
-            names->push_back({bytes, QFile::decodeName(bytes), part});
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                // Some file systems do not say: asked, so that only a plain
+                // file is ever opened.
+                struct stat info
+                {
+                };
+                if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                    type = S_ISREG(info.st_mode) ? DT_REG
+                        : S_ISLNK(info.st_mode)  ? DT_LNK
+                        : S_ISDIR(info.st_mode)  ? DT_DIR
+                                                 : DT_FIFO;
+                }
+            }
+            if (type != DT_DIR) {
+                names->push_back({bytes, QFile::decodeName(bytes), part, type == DT_LNK,
+                                  type != DT_REG && type != DT_LNK && type != DT_UNKNOWN});
+            }
         }
     }
     ::closedir(dir);
@@ -164,12 +194,28 @@ QString listFolder(const QString &folder, std::vector<Name> *names)
     return {};
 }
 
+QString linkText()
+{
+    return QStringLiteral("ссылка, не файл: не читается");
+}
+
 Outcome readOne(int dirFd, const Name &name, TextCache *cache)
 {
+    // A link is not followed: through one a student's file could stand
+    // for a file elsewhere, or for another student's.
+    if (name.link) {
+        return {std::nullopt, Problem::Malformed, linkText()};
+    }
+    if (name.special) {
+        return {std::nullopt, Problem::Malformed, QStringLiteral("не обычный файл")};
+    }
     // Not blocking: a pipe or a device put here must not hold the reader.
-    const int fd = ::openat(dirFd, name.bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(dirFd, name.bytes.constData(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
-        return {std::nullopt, Problem::Unreadable, errnoText(errno)};
+        const int code = errno;
+        return {std::nullopt, code == ELOOP ? Problem::Malformed : Problem::Unreadable,
+                code == ELOOP ? linkText() : errnoText(code)};
     }
     struct stat info
     {
@@ -211,10 +257,92 @@ Outcome readOne(int dirFd, const Name &name, TextCache *cache)
     }
     ::close(fd);
     bytes.truncate(have);
-    return parse(bytes, name.part, cache);
+    Outcome outcome = parse(bytes, name.part, cache);
+    outcome.owned = true;
+    outcome.owner = static_cast<unsigned>(info.st_uid);
+    return outcome;
+}
+
+// The login of an account, or empty where this computer has no name for it.
+QString loginOf(unsigned uid)
+{
+    struct passwd entry
+    {
+    };
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0
+        || !found || !found->pw_name) {
+        return {};
+    }
+    return QString::fromLocal8Bit(found->pw_name);
+}
+
+// Each record held against its file's owner. The folder tells owners only
+// where students' files are their own: not on a FAT or CIFS mount, where
+// every file is the mount's owner (the folder's), nor on a share that makes
+// every file one account's that no record names (NFS's all_squash). A file
+// of the folder's owner or of root was put there by them, not by a student.
+void doubtOwners(std::vector<Outcome> &outcomes, unsigned folderOwner)
+{
+    QHash<unsigned, QString> logins;
+    QSet<QString> named;
+    for (const Outcome &o : outcomes) {
+        if (o.record && o.owned && o.owner != folderOwner && o.owner != 0
+            && !logins.contains(o.owner)) {
+            logins.insert(o.owner, loginOf(o.owner));
+        }
+        if (o.record) {
+            named.insert(o.record->account);
+        }
+    }
+    if (logins.isEmpty()) {
+        return;
+    }
+    if (logins.size() == 1 && !named.contains(*logins.constBegin())) {
+        return; // one owner for all, whom no record names
+    }
+    for (Outcome &o : outcomes) {
+        if (!o.record || !o.owned || !logins.contains(o.owner)) {
+            continue;
+        }
+        const QString login = logins.value(o.owner);
+        if (!login.isEmpty() && login != o.record->account) {
+            o.doubt = QStringLiteral("файл записан учетной записью «%1», а в записи — учетная "
+                                     "запись «%2»")
+                          .arg(login, o.record->account);
+        }
+    }
 }
 
 #endif
+
+// Two copies of a record: equal in all they say.
+bool sameRecord(const Record &a, const Record &b)
+{
+    const auto sameTime = [](const QDateTime &p, const QDateTime &q) {
+        return p == q && p.offsetFromUtc() == q.offsetFromUtc();
+    };
+    if (a.id != b.id || a.version != b.version || a.bankDate != b.bankDate
+        || a.computer != b.computer || a.account != b.account || a.student != b.student
+        || a.group != b.group || a.roster.group != b.roster.group
+        || a.roster.surname != b.roster.surname || a.roster.name != b.roster.name
+        || a.roster.patronymic != b.roster.patronymic || a.work != b.work || a.title != b.title
+        || !sameTime(a.started, b.started) || !sameTime(a.ended, b.ended) || a.endedBy != b.endedBy
+        || a.right != b.right || a.wrong != b.wrong || a.grade != b.grade
+        || a.questions.size() != b.questions.size()) {
+        return false;
+    }
+    for (decltype(a.questions.size()) i = 0; i < a.questions.size(); ++i) {
+        const Question &p = a.questions[i];
+        const Question &q = b.questions[i];
+        if (p.work != q.work || p.number != q.number || p.timedOut != q.timedOut
+            || p.answer != q.answer || p.right != q.right || p.seconds != q.seconds) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -277,12 +405,53 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
         thread.join();
     }
 #ifndef Q_OS_WIN
+    struct stat folderInfo
+    {
+    };
+    if (::fstat(place, &folderInfo) == 0) {
+        doubtOwners(outcomes, static_cast<unsigned>(folderInfo.st_uid));
+    }
     ::close(place);
 #endif
 
-    // In name order, so that of two copies of one record the first counts.
-    QHash<QString, std::size_t> byId;
+    // The files of each id, in name order.
+    QHash<QString, std::vector<std::size_t>> byId;
     byId.reserve(static_cast<decltype(byId.size())>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (outcomes[i].record) {
+            byId[outcomes[i].record->id].push_back(i);
+        }
+    }
+    // Which file of each id is the record: of copies alike the first that
+    // nothing speaks against, so that a student's copy of another's file
+    // does not stand for it; of copies that differ, none.
+    enum class Role { Record, Duplicate, Conflict };
+    std::vector<Role> roles(names.size(), Role::Record);
+    std::vector<std::size_t> counted(names.size());
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+        const std::vector<std::size_t> &files = it.value();
+        if (files.size() == 1) {
+            continue;
+        }
+        const Record &first = *outcomes[files.front()].record;
+        const bool alike = std::all_of(files.begin() + 1, files.end(), [&](std::size_t i) {
+            return sameRecord(first, *outcomes[i].record);
+        });
+        std::size_t chosen = files.front();
+        if (alike) {
+            const auto clear = std::find_if(files.begin(), files.end(), [&](std::size_t i) {
+                return outcomes[i].doubt.isEmpty();
+            });
+            if (clear != files.end()) {
+                chosen = *clear;
+            }
+        }
+        for (const std::size_t i : files) {
+            roles[i] = !alike ? Role::Conflict : i == chosen ? Role::Record : Role::Duplicate;
+            counted[i] = chosen;
+        }
+    }
+
     reading.entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         Outcome &outcome = outcomes[i];
@@ -293,15 +462,35 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
             reading.problems.push_back({names[i].text, outcome.kind, outcome.reason});
             continue;
         }
-        const auto seen = byId.constFind(outcome.record->id);
-        if (seen != byId.constEnd()) {
+        switch (roles[i]) {
+        case Role::Duplicate:
             reading.problems.push_back({names[i].text, Problem::Duplicate,
                                         QStringLiteral("та же запись, что в %1: считается один раз")
-                                            .arg(reading.entries[*seen].file)});
-            continue;
+                                            .arg(names[counted[i]].text)});
+            break;
+        case Role::Conflict: {
+            QStringList others;
+            for (const std::size_t j : byId.value(outcome.record->id)) {
+                if (j != i) {
+                    others << names[j].text;
+                }
+            }
+            reading.problems.push_back(
+                {names[i].text, Problem::Conflict,
+                 QStringLiteral("та же запись (тот же id), что в %1, но с другим содержимым: "
+                                "не считается ни одна")
+                     .arg(others.join(QStringLiteral(", ")))});
+            break;
         }
-        byId.insert(outcome.record->id, reading.entries.size());
-        reading.entries.push_back({names[i].text, std::move(*outcome.record)});
+        case Role::Record: {
+            QStringList doubts;
+            if (!outcome.doubt.isEmpty()) {
+                doubts << outcome.doubt;
+            }
+            reading.entries.push_back({names[i].text, std::move(*outcome.record), doubts});
+            break;
+        }
+        }
     }
     return reading;
 }

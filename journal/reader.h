@@ -6,6 +6,7 @@
 #include "record.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -13,14 +14,18 @@
 
 namespace journal {
 
-// A record file larger than this is no record of ours (six questions and a
-// name of any length the form takes stay far below) and is not read.
-inline constexpr qint64 MaxRecordBytes = 4 * 1024 * 1024;
+// A record file larger than this is no record of ours (one is about 2 KB;
+// six questions with every text at its longest stay below) and is not read.
+inline constexpr qint64 MaxRecordBytes = 64 * 1024;
 
 struct Entry
 {
     QString file; // its name in the folder, for the teacher to find it
     Record record;
+    // What the folder says against the record, in the teacher's words (the
+    // file's owner is another account than the record names): like a record
+    // that does not add up, it counts only once a teacher accepts it.
+    QStringList doubts {};
 };
 
 struct Problem
@@ -30,6 +35,7 @@ struct Problem
         Malformed, // read, but not a whole record of a format we know
         Unfinished, // a copy in progress or cut short (NAME.json.part)
         Duplicate, // the same record (id) as another file: counted once
+        Conflict, // the same id as another file, other contents: neither counts
     };
     QString file;
     Kind kind;
@@ -61,6 +67,8 @@ struct ReadOptions
 
 // Lists the folder (its own files, no subfolders), reads every *.json file
 // and NAME.json.part. Never throws; every file is an entry or a problem.
+// On Linux links are not followed, and a file's owner is held against the
+// account its record names where the folder tells owners apart.
 Reading readFolder(const QString &folder, const ReadOptions &options = {});
 
 } // namespace journal

@@ -92,8 +92,49 @@ QString fileName(const Record &record)
         + record.id.left(12) + QStringLiteral(".json");
 }
 
+int characterCount(const QString &text)
+{
+    const auto pairs
+        = std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+    return static_cast<int>(text.size() - pairs);
+}
+
+QString recordText(const QString &text, int longest)
+{
+    QString clean;
+    clean.reserve(text.size());
+    int count = 0;
+    for (decltype(text.size()) i = 0; i < text.size() && count < longest; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate()) {
+            if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                clean += c;
+                clean += text[++i];
+                ++count;
+            }
+            continue;
+        }
+        if (c.isLowSurrogate() || isDirectionCharacter(c.unicode())) {
+            continue;
+        }
+        if (isControlCharacter(c.unicode())) {
+            if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'
+                || c == u'\x85') {
+                clean += u' ';
+                ++count;
+            }
+            continue;
+        }
+        clean += c;
+        ++count;
+    }
+    return clean;
+}
+
 QByteArray toJson(const Record &record)
 {
+    // Nothing the reader would refuse: names and texts as a record may hold them.
+    const auto text = [](const QString &t) { return recordText(t); };
     QJsonArray questions;
     for (const Question &q : record.questions) {
         QJsonObject o {
@@ -102,7 +143,7 @@ QByteArray toJson(const Record &record)
         if (q.timedOut) {
             o.insert(QStringLiteral("timeout"), true);
         } else {
-            o.insert(QStringLiteral("answer"), q.answer);
+            o.insert(QStringLiteral("answer"), text(q.answer));
         }
         o.insert(QStringLiteral("right"), q.right);
         o.insert(QStringLiteral("seconds"), std::round(q.seconds * 10) / 10);
@@ -111,30 +152,31 @@ QByteArray toJson(const Record &record)
     QJsonObject o {
         {QStringLiteral("format"), Format},
         {QStringLiteral("id"), record.id},
-        {QStringLiteral("version"), record.version},
-        {QStringLiteral("bank"), record.bankDate},
-        {QStringLiteral("computer"), record.computer},
-        {QStringLiteral("account"), record.account},
-        {QStringLiteral("student"), record.student},
+        {QStringLiteral("version"), text(record.version)},
+        {QStringLiteral("bank"), text(record.bankDate)},
+        {QStringLiteral("computer"), text(record.computer)},
+        {QStringLiteral("account"), text(record.account)},
+        {QStringLiteral("student"), recordText(record.student, MaxStudentLength)},
         {QStringLiteral("work"), record.work},
-        {QStringLiteral("title"), record.title},
+        {QStringLiteral("title"), text(record.title)},
         {QStringLiteral("started"), isoTime(record.started)},
         {QStringLiteral("ended"), isoTime(record.ended)},
         {QStringLiteral("ended_by"), endingName(record.endedBy)},
         {QStringLiteral("right"), record.right},
         {QStringLiteral("wrong"), record.wrong},
-        {QStringLiteral("grade"), record.grade},
+        {QStringLiteral("grade"), text(record.grade)},
         {QStringLiteral("questions"), questions},
     };
     if (!record.group.isEmpty()) {
-        o.insert(QStringLiteral("group"), record.group);
+        o.insert(QStringLiteral("group"), text(record.group));
     }
-    if (record.roster.isSet()) {
+    if (record.roster.isSet() && !text(record.roster.surname).isEmpty()
+        && !text(record.roster.group).isEmpty()) {
         o.insert(QStringLiteral("roster"),
-                 QJsonObject {{QStringLiteral("group"), record.roster.group},
-                              {QStringLiteral("surname"), record.roster.surname},
-                              {QStringLiteral("name"), record.roster.name},
-                              {QStringLiteral("patronymic"), record.roster.patronymic}});
+                 QJsonObject {{QStringLiteral("group"), text(record.roster.group)},
+                              {QStringLiteral("surname"), text(record.roster.surname)},
+                              {QStringLiteral("name"), text(record.roster.name)},
+                              {QStringLiteral("patronymic"), text(record.roster.patronymic)}});
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }

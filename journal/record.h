@@ -80,6 +80,30 @@ QString fileName(const Record &record);
 // UTF-8 JSON, indented, ending with a newline.
 QByteArray toJson(const Record &record);
 
+// The longest texts a record holds, in characters: the student's name, and
+// every other text. A reader refuses longer ones; the writer cuts them.
+inline constexpr int MaxStudentLength = 200;
+inline constexpr int MaxTextLength = 1000;
+
+// Characters no text of a record holds, typed or not: control characters
+// (no text has a line of its own) and those that turn the direction of
+// writing, which can make a name read as another on the teacher's screen.
+constexpr bool isControlCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+constexpr bool isDirectionCharacter(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E
+        || c == 0x200F || c == 0x061C;
+}
+// The text as a record may hold it: blanks for tabs and line breaks, the
+// other refused characters and halves of surrogate pairs left out, and at
+// most longest characters.
+QString recordText(const QString &text, int longest = MaxTextLength);
+// Its length in characters (a pair of surrogates is one).
+int characterCount(const QString &text);
+
 // 32 lower-case hexadecimal digits.
 bool isRecordId(const QString &id);
 // "9.3": work 9, question 3.

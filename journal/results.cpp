@@ -79,7 +79,7 @@ Results::Results(std::vector<Entry> entries, Context context)
         }
         m_student[i] = student;
 
-        m_problems[i] = checkRecord(r);
+        m_problems[i] = checkRecord(r) + m_entries[i].doubts;
         m_accepted[i] = !m_problems[i].isEmpty() && m_context.decisions.accepted.contains(r.id);
         m_grading[i] = gradeRecord(r, cancelled);
 

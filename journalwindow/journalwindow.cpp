@@ -108,7 +108,7 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
             [this](const QStringList &ids, const QStringList &files, bool accept) {
                 decide([ids, files, accept](journal::Decisions &d) {
                     const journal::Stamp stamp = journal::stampNow();
-                    for (qsizetype i = 0; i < ids.size(); ++i) {
+                    for (decltype(ids.size()) i = 0; i < ids.size(); ++i) {
                         if (accept) {
                             d.accepted.insert(ids[i], {files[i], stamp});
                         } else {
@@ -349,6 +349,9 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     }
     if (duplicates > 0) {
         status += QStringLiteral("; повторов: %1").arg(duplicates);
+    }
+    if (const int conflicts = reading.count(journal::Problem::Conflict)) {
+        status += QStringLiteral("; противоречий: %1 (не считаются)").arg(conflicts);
     }
     m_status->setText(status);
     for (QAction *action : std::as_const(m_needData)) {

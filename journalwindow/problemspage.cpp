@@ -29,6 +29,25 @@ QString native(const QString &path)
 
 namespace {
 
+// The most rows a table of the page lays out. A folder can hold a hundred
+// thousand files a student made; laying each out (a row, its wrapped text)
+// would hold the window for seconds. Beyond this they are counted, not shown.
+constexpr std::size_t MaxRows = 1000;
+
+int shownRows(std::size_t total)
+{
+    return static_cast<int>(std::min(total, MaxRows));
+}
+
+// What a heading adds when its table shows only the first rows.
+QString firstOnly(std::size_t total, const QString &whereAll = {})
+{
+    if (total <= MaxRows) {
+        return {};
+    }
+    return QStringLiteral(" Показаны первые %1%2.").arg(MaxRows).arg(whereAll);
+}
+
 QTableWidget *makeTable(QWidget *parent, const QString &name, const QString &accessible,
                         const QStringList &heads)
 {
@@ -164,8 +183,9 @@ ProblemsPage::ProblemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Не�
                                    "2026-12-15T10-42-07+0300_lab3-pc07_3f9c2a1e4b7d.json"))
                                    + margins);
     int kind = 0;
-    for (const auto k : {journal::Problem::Unreadable, journal::Problem::Malformed,
-                         journal::Problem::Unfinished, journal::Problem::Duplicate}) {
+    for (const auto k :
+         {journal::Problem::Unreadable, journal::Problem::Malformed, journal::Problem::Unfinished,
+          journal::Problem::Duplicate, journal::Problem::Conflict}) {
         kind = std::max(kind, metrics.horizontalAdvance(journalview::problemKindText(k)));
     }
     m_problems->setColumnWidth(1, kind + margins);
@@ -220,7 +240,7 @@ void ProblemsPage::selectAlike()
     }
     const QStringList faults = faultsOf(m_data->problemsOf(m_unsoundRows[std::size_t(current)]));
     QItemSelection alike;
-    for (std::size_t i = 0; i < m_unsoundRows.size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(shownRows(m_unsoundRows.size())); ++i) {
         if (faultsOf(m_data->problemsOf(m_unsoundRows[i])) == faults) {
             const int row = static_cast<int>(i);
             alike.select(m_unsound->model()->index(row, 0),
@@ -274,12 +294,14 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
         return results.record(a).started > results.record(b).started;
     });
     int accepted = 0;
-    m_unsound->setRowCount(static_cast<int>(m_unsoundRows.size()));
-    for (std::size_t i = 0; i < m_unsoundRows.size(); ++i) {
+    for (const int entry : m_unsoundRows) {
+        accepted += results.isAccepted(entry) ? 1 : 0;
+    }
+    m_unsound->setRowCount(shownRows(m_unsoundRows.size()));
+    for (std::size_t i = 0; i < std::size_t(m_unsound->rowCount()); ++i) {
         const int entry = m_unsoundRows[i];
         const journal::Record &r = results.record(entry);
         const bool isAccepted = results.isAccepted(entry);
-        accepted += isAccepted ? 1 : 0;
         QString decision = QStringLiteral("не считается");
         if (isAccepted) {
             const journal::Acceptance a = results.decisions().accepted.value(r.id);
@@ -300,14 +322,15 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
             ? QStringLiteral("Все записи тестов сходятся с банком вопросов")
             : QStringLiteral("&Записи, которые не сходятся с банком вопросов: %1 (принято: %2). "
                              "Они не считаются ни в итогах, ни в ведомости, пока их не примут.")
-                  .arg(m_unsoundRows.size())
-                  .arg(accepted));
+                    .arg(m_unsoundRows.size())
+                    .arg(accepted)
+                + firstOnly(m_unsoundRows.size(), QStringLiteral(", самые поздние")));
 
     // The names the roster does not know.
     m_names = journal::unknownNames(results);
-    m_unknown->setRowCount(static_cast<int>(m_names.size()));
+    m_unknown->setRowCount(shownRows(m_names.size()));
     const journal::Roster &roster = results.directory().roster();
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(m_unknown->rowCount()); ++i) {
         const journal::UnknownName &name = m_names[i];
         QStringList near;
         for (const int e : name.candidates) {
@@ -329,7 +352,8 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
             ? QStringLiteral("Все имена в тестах найдены в списке студентов")
             : QStringLiteral("&Имена, которых нет в списке студентов: %1. Сопоставьте их со "
                              "студентами списка.")
-                  .arg(m_names.size()));
+                    .arg(m_names.size())
+                + firstOnly(m_names.size(), QStringLiteral(", у которых больше тестов")));
     m_assign->setEnabled(!m_names.empty());
     m_accept->setEnabled(!m_unsoundRows.empty());
     m_alike->setEnabled(!m_unsoundRows.empty());
@@ -338,9 +362,9 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
     showSection(m_unknown, !m_names.empty());
 
     const journal::Reading &reading = folder.reading;
-    m_problems->setRowCount(static_cast<int>(reading.problems.size()));
-    int row = 0;
-    for (const journal::Problem &problem : reading.problems) {
+    m_problems->setRowCount(shownRows(reading.problems.size()));
+    for (int row = 0; row < m_problems->rowCount(); ++row) {
+        const journal::Problem &problem = reading.problems[std::size_t(row)];
         const QString cells[]
             = {problem.file, journalview::problemKindText(problem.kind), problem.reason};
         for (int column = 0; column < 3; ++column) {
@@ -349,13 +373,15 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
             cell->setToolTip(journalview::plainToolTip(cells[column]));
             m_problems->setItem(row, column, cell);
         }
-        ++row;
     }
     showSection(m_problems, !reading.problems.empty());
     m_problemsHead->setText(
         reading.problems.empty()
             ? QStringLiteral("Все файлы папки — записи тестов")
-            : QStringLiteral("&Файлы, которые не стали записями: %1").arg(reading.problems.size()));
+            : QStringLiteral("&Файлы, которые не стали записями: %1.").arg(reading.problems.size())
+                + firstOnly(reading.problems.size(),
+                            QStringLiteral("; все с причинами выводит «tamviron-journal --csv "
+                                           "папка» в поток ошибок")));
     for (QTableWidget *table : {m_unsound, m_unknown, m_problems}) {
         table->resizeRowsToContents();
     }
@@ -395,7 +421,7 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
                      .arg(context.roster.roster.entries.size())
                      .arg(context.roster.roster.groups().size());
         const QStringList &skipped = context.roster.roster.problems;
-        for (qsizetype i = 0; i < skipped.size() && i < 10; ++i) {
+        for (decltype(skipped.size()) i = 0; i < skipped.size() && i < 10; ++i) {
             setup
                 << QStringLiteral("<b>В списке пропущена %1.</b>").arg(skipped[i].toHtmlEscaped());
         }
@@ -421,5 +447,10 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
                  .arg(faulty)
                  .arg(reading.count(journal::Problem::Duplicate))
                  .arg(reading.count(journal::Problem::Unfinished));
+    if (const int conflicts = reading.count(journal::Problem::Conflict)) {
+        setup << QStringLiteral("<b>Противоречий (одна запись в файлах с разным содержимым, не "
+                                "считается ни один): %1.</b>")
+                     .arg(conflicts);
+    }
     m_setup->setText(setup.join(QStringLiteral("<br>")));
 }

@@ -199,6 +199,8 @@ QString problemKindText(journal::Problem::Kind kind)
         return QStringLiteral("копия не закончена");
     case journal::Problem::Duplicate:
         return QStringLiteral("повтор");
+    case journal::Problem::Conflict:
+        return QStringLiteral("противоречие");
     }
     return {};
 }

@@ -82,8 +82,7 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     // without one the program reads and writes nothing more.
     const journal::Config config = journal::systemConfig();
     for (const QString &problem : config.problems) {
-        std::fprintf(stderr, "tamviron: journal: %s: %s\n", qUtf8Printable(config.source),
-                     qUtf8Printable(problem));
+        std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(problem));
     }
     std::unique_ptr<JournalRecorder> recorder;
     if (config.on) {

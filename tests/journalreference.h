@@ -98,6 +98,51 @@ private:
 
 } // namespace reference
 
+// Which text of a record read back holds what no record may (a refused
+// character, half a surrogate pair, too many characters); empty when none.
+inline QString refusedText(const journal::Record &r)
+{
+    const auto refused = [](const QString &text, int longest) {
+        for (decltype(text.size()) i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+            } else if (c.isSurrogate() || journal::isControlCharacter(c.unicode())
+                       || journal::isDirectionCharacter(c.unicode())) {
+                return true;
+            }
+        }
+        return journal::characterCount(text) > longest;
+    };
+    const std::pair<const char *, const QString *> texts[] = {
+        {"version", &r.version},
+        {"bank", &r.bankDate},
+        {"computer", &r.computer},
+        {"account", &r.account},
+        {"group", &r.group},
+        {"title", &r.title},
+        {"grade", &r.grade},
+        {"roster", &r.roster.group},
+        {"roster", &r.roster.surname},
+        {"roster", &r.roster.name},
+        {"roster", &r.roster.patronymic},
+    };
+    if (refused(r.student, journal::MaxStudentLength)) {
+        return QStringLiteral("student");
+    }
+    for (const auto &[key, text] : texts) {
+        if (refused(*text, journal::MaxTextLength)) {
+            return QLatin1String(key);
+        }
+    }
+    for (const journal::Question &q : r.questions) {
+        if (refused(q.answer, journal::MaxTextLength)) {
+            return QStringLiteral("answer");
+        }
+    }
+    return {};
+}
+
 inline journal::Parsed referenceFromJson(const QByteArray &bytes)
 {
     QJsonParseError error {};

@@ -6,6 +6,7 @@
 #include "LRN1/selection.h"
 #include "Labi/studentform.h"
 #include "journal/config.h"
+#include "journal/reader.h"
 #include "journal/record.h"
 #include "journal/rosterwatch.h"
 #include "journal/spool.h"
@@ -124,28 +125,41 @@ private slots:
 
     // --- The record ---------------------------------------------------------
 
+    // A name is kept as typed where a record can hold it: any script,
+    // quotes, separators, blanks, up to 200 characters; what it cannot hold
+    // (line breaks and tabs, other control characters, direction marks,
+    // more characters) is left out or cut, never written for the reader to
+    // refuse.
     void recordReadsBackAsWritten_data()
     {
         QTest::addColumn<QString>("student");
-        QTest::newRow("name and group") << QStringLiteral("Иванов Иван, ИБ-21");
-        QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x01\x7f d");
-        QTest::newRow("1,000 characters") << QString(1000, u'Щ');
-        QTest::newRow("path separators")
-            << QStringLiteral("../../etc/passwd \\\\server\\share C:\\x");
-        QTest::newRow("quotes") << QStringLiteral("\"O'Brien\" «Ёж» `x`");
-        QTest::newRow("other scripts") << QStringLiteral("张伟 Ζωή עברית العربية");
-        QTest::newRow("emoji") << QStringLiteral("Петя 🧪🔥 👩‍🔬");
-        QTest::newRow("blanks around") << QStringLiteral("  Сидоров  ");
+        QTest::addColumn<QString>("stored");
+        const auto same
+            = [](const char *row, const QString &name) { QTest::newRow(row) << name << name; };
+        same("name and group", QStringLiteral("Иванов Иван, ИБ-21"));
+        same("200 characters", QString(200, u'Щ'));
+        same("path separators", QStringLiteral("../../etc/passwd \\\\server\\share C:\\x"));
+        same("quotes", QStringLiteral("\"O'Brien\" «Ёж» `x`"));
+        same("markup", QStringLiteral("<img src=x onerror=1> <b>Ж</b> &amp;"));
+        same("other scripts", QStringLiteral("张伟 Ζωή עברית العربية"));
+        same("emoji", QStringLiteral("Петя 🧪🔥 👩‍🔬"));
+        same("blanks around", QStringLiteral("  Сидоров  "));
+        QTest::newRow("control characters")
+            << QStringLiteral("a\tb\nc\x01\x7f d") << QStringLiteral("a b c d");
+        QTest::newRow("a name turned round")
+            << QStringLiteral("\u202eвонавИ\u202c Иван") << QStringLiteral("вонавИ Иван");
+        QTest::newRow("1,000 characters") << QString(1000, u'Щ') << QString(200, u'Щ');
     }
     void recordReadsBackAsWritten()
     {
         QFETCH(QString, student);
-        const journal::Record r = sampleRecord(student);
+        QFETCH(QString, stored);
+        journal::Record r = sampleRecord(student);
         const QByteArray json = journal::toJson(r);
         const journal::Parsed parsed = journal::fromJson(json);
         QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        r.student = stored;
         compareRecords(*parsed.record, r);
-        QCOMPARE(parsed.record->student, student);
         // The name is never part of the file's name.
         const QString name = journal::fileName(r);
         QVERIFY(QRegularExpression(
@@ -233,26 +247,55 @@ private slots:
 
     // --- The configuration --------------------------------------------------
 
+    // A system file as an administrator may leave it, read as the program
+    // reads the system's files: on only where a folder is named by its full
+    // path; what is wrong said, with the file.
     void configuration_data()
     {
-        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("file"); // "missing": none there
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("account");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no keys") << QByteArray("[journal]\n# folder=/srv/journal\n") << false << ""
-                                 << false << "";
+        QTest::newRow("missing") << QByteArray("missing") << false << "" << false << "";
+        QTest::newRow("no keys, as installed")
+            << QByteArray("# Тамвирон\n[journal]\n# folder=/srv/journal\n;student=ask\n") << false
+            << "" << false << "";
         QTest::newRow("a folder") << QByteArray("[journal]\nfolder=/srv/journal/\n") << true
                                   << "/srv/journal" << false << "";
         QTest::newRow("by account") << QByteArray("[journal]\nfolder=/srv/j\nstudent=account\n")
                                     << true << "/srv/j" << true << "";
         QTest::newRow("asking, said") << QByteArray("[journal]\nfolder=/srv/j\nstudent=ask\n")
                                       << true << "/srv/j" << false << "";
-        QTest::newRow("a relative folder") << QByteArray("[journal]\nfolder=journal\n") << true
-                                           << "" << false << "not an absolute path";
+        QTest::newRow("blanks, CRLF and a byte order mark")
+            << QByteArray("\xEF\xBB\xBF [journal] \r\n  folder = /srv/j  \r\n") << true << "/srv/j"
+            << false << "";
+        QTest::newRow("a folder with a comma")
+            << QByteArray("[journal]\nfolder=/srv/журнал, 2026\n") << true << "/srv/журнал, 2026"
+            << false << "";
+        QTest::newRow("[Journal]") << QByteArray("[Journal]\nfolder=/srv/j\n") << false << ""
+                                   << false << "группа [Journal] не читается";
+        QTest::newRow("[jornal]") << QByteArray("[jornal]\nfolder=/srv/j\n") << false << "" << false
+                                  << "нет группы [journal]: журнал выключен";
+        QTest::newRow("fodler=") << QByteArray("[journal]\nfodler=/srv/j\n") << false << "" << false
+                                 << "неизвестный ключ «fodler»";
+        QTest::newRow("a folder and an unknown key")
+            << QByteArray("[journal]\nfolder=/srv/j\nstudnet=account\n") << true << "/srv/j"
+            << false << "неизвестный ключ «studnet»";
+        QTest::newRow("a key before the group")
+            << QByteArray("folder=/srv/j\n[journal]\n") << false << "" << false
+            << "ключ «folder» вне группы [journal]";
+        QTest::newRow("folder=relative") << QByteArray("[journal]\nfolder=journal\n") << false << ""
+                                         << false << "«journal» — не полный путь: журнал выключен";
+        QTest::newRow("an empty folder")
+            << QByteArray("[journal]\nfolder=\n") << false << "" << false << "ключ folder пуст";
         QTest::newRow("an unknown student")
             << QByteArray("[journal]\nfolder=/srv/j\nstudent=guess\n") << true << "/srv/j" << false
-            << "neither ask nor account";
+            << "student «guess» — не ask и не account";
+        QTest::newRow("a line of no key") << QByteArray("[journal]\nfolder /srv/j\n") << false << ""
+                                          << false << "строка 2 («folder /srv/j»)";
+        QTest::newRow("a key twice") << QByteArray("[journal]\nfolder=/srv/a\nfolder=/srv/b\n")
+                                     << true << "/srv/b" << false << "ключ «folder» задан дважды";
         QTest::newRow("a Cyrillic folder") << QByteArray("[journal]\nfolder=/srv/Журнал\n") << true
                                            << "/srv/Журнал" << false << "";
 #ifdef Q_OS_WIN
@@ -273,17 +316,88 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, account);
         QFETCH(QString, problem);
-        const QString path = m_dir.filePath(QStringLiteral("tamviron.conf"));
-        writeFile(path, file);
-        const journal::Config config = journal::configFromFile(path);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tamviron.conf"));
+        if (file != "missing") {
+            writeFile(path, file);
+        }
+        const journal::Config config = journal::configFromFiles({path});
         QCOMPARE(config.on, on);
-        QCOMPARE(config.folder, folder);
+        QCOMPARE(config.folder, on ? folder : config.folder);
         QCOMPARE(config.student == journal::StudentFrom::Account, account);
+        const QString said = config.problems.join(QStringLiteral("; "));
         if (problem.isEmpty()) {
-            QVERIFY2(config.problems.isEmpty(),
-                     qPrintable(config.problems.join(QStringLiteral("; "))));
+            QVERIFY2(config.problems.isEmpty(), qPrintable(said));
         } else {
-            QVERIFY(config.problems.join(QStringLiteral("; ")).contains(problem));
+            QVERIFY2(said.contains(problem), qPrintable(said));
+            // Each with the file it is in, for the administrator to find it.
+            for (const QString &p : config.problems) {
+                QVERIFY2(p.startsWith(QDir::toNativeSeparators(path) + u':'), qPrintable(p));
+            }
+        }
+    }
+
+    // The system's files in their order: the first that turns the journal
+    // on, with what is wrong in those before it.
+    void twoSystemFiles_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // empty: not there
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("folder"); // empty: off
+        QTest::addColumn<int>("problems");
+        QTest::newRow("the first names a folder")
+            << QByteArray("[journal]\nfolder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/a" << 0;
+        QTest::newRow("the first off, as installed")
+            << QByteArray("[journal]\n#folder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/b" << 0;
+        QTest::newRow("the first misspelt")
+            << QByteArray("[Journal]\nfolder=/srv/a\n") << QByteArray("[journal]\nfolder=/srv/b\n")
+            << "/srv/b" << 2;
+        QTest::newRow("only the second")
+            << QByteArray() << QByteArray("[journal]\nfolder=/srv/b\n") << "/srv/b" << 0;
+        QTest::newRow("both wrong") << QByteArray("[journal]\nfodler=/srv/a\n")
+                                    << QByteArray("[journal]\nfolder=b\n") << "" << 2;
+    }
+    void twoSystemFiles()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, folder);
+        QFETCH(int, problems);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("etc.conf"));
+        const QString b = dir.filePath(QStringLiteral("local.conf"));
+        if (!first.isEmpty()) {
+            writeFile(a, first);
+        }
+        writeFile(b, second);
+        const journal::Config config = journal::configFromFiles({a, b});
+        QCOMPARE(config.on, !folder.isEmpty());
+        if (config.on) {
+            QCOMPARE(config.folder, folder);
+        }
+        QCOMPARE(int(config.problems.size()), problems);
+    }
+
+    // The system's files are the system's: a folder list of the user's
+    // environment adds none.
+    void theUsersEnvironmentNamesNoConfiguration()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tamviron")));
+        writeFile(dir.filePath(QStringLiteral("tamviron/tamviron.conf")),
+                  "[journal]\nfolder=" + QFile::encodeName(dir.path()) + '\n');
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.path()));
+        const QStringList files = journal::systemConfigFiles();
+        qputenv("XDG_CONFIG_DIRS", saved);
+        QVERIFY(!files.isEmpty());
+#ifndef Q_OS_WIN
+        QCOMPARE(files.first(), QStringLiteral("/etc/xdg/tamviron/tamviron.conf"));
+#endif
+        for (const QString &file : files) {
+            QVERIFY2(!file.startsWith(dir.path()), qPrintable(file));
         }
     }
 
@@ -657,6 +771,82 @@ private slots:
         recorder.reset();
         QVERIFY(jsonFiles(folder.path()).isEmpty());
         QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // Names as the dialog, the account or the roster give them, through a
+    // whole test into the folder: each read back as a record that counts.
+    void oddNamesReachTheFolderReadable_data()
+    {
+        QTest::addColumn<QString>("how"); // typed, account, roster
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("typed with a tab") << "typed" << QStringLiteral("Иванов\tИван, ИБ-21")
+                                          << QStringLiteral("Иванов Иван, ИБ-21");
+        QTest::newRow("typed, turned round")
+            << "typed" << QStringLiteral("\u202e12-БИ ,навИ вонавИ")
+            << QStringLiteral("12-БИ ,навИ вонавИ");
+        QTest::newRow("pasted, 300 characters")
+            << "typed" << QString(300, u'ж') << QString(200, u'ж');
+        QTest::newRow("nothing but control characters")
+            << "typed" << QStringLiteral("\x01\x02") << QString();
+        QTest::newRow("an account's name with a mark")
+            << "account" << QStringLiteral("Иванов\u200f Иван") << QStringLiteral("Иванов Иван");
+        QTest::newRow("a roster's name with an override")
+            << "roster" << QStringLiteral("Иванов\u202e Иван") << QStringLiteral("Иванов Иван");
+    }
+    void oddNamesReachTheFolderReadable()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QTemporaryDir spoolDir, folder, dir;
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        config.student = how == QLatin1String("account") ? journal::StudentFrom::Account
+                                                         : journal::StudentFrom::Ask;
+        if (how == QLatin1String("roster")) {
+            config.roster = dir.filePath(QStringLiteral("roster.csv"));
+            writeFile(config.roster,
+                      (QStringLiteral("Группа;Фамилия;Имя\nХТ-23;") + given.section(u' ', 0, 0)
+                       + u';' + given.section(u' ', 1) + u'\n')
+                          .toUtf8());
+        }
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        recorder->setAccount({QStringLiteral("s07"), given});
+        if (how == QLatin1String("roster")) {
+            QTRY_VERIFY(recorder->rosterWatch()->roster());
+            QCOMPARE(int(recorder->rosterWatch()->roster()->entries.size()), 1);
+        }
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        if (how == QLatin1String("typed")) {
+            QVERIFY(form && form->isVisible());
+            form->Edit1->setText(given);
+            form->Button1->click();
+            if (stored.isEmpty()) {
+                // Nothing left to be a name: refused, as a blank one.
+                QVERIFY(form->isVisible());
+                QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::Refusal));
+                form->Button2->click();
+                return;
+            }
+        } else if (how == QLatin1String("roster")) {
+            QVERIFY(form && form->isVisible() && form->choosing());
+            form->ListBox2->choose(0);
+            form->Button1->click();
+        }
+        QTRY_VERIFY(Form3->isVisible());
+        rightButton()->click();
+        support::leaveTest();
+        recorder->waitIdle();
+        recorder.reset();
+
+        const journal::Reading reading = journal::readFolder(folder.path());
+        QVERIFY2(reading.problems.empty(),
+                 qPrintable(reading.problems.empty() ? QString() : reading.problems[0].reason));
+        QCOMPARE(int(reading.entries.size()), 1);
+        QCOMPARE(reading.entries[0].record.student, stored);
     }
 
     // --- The roster for the dialog --------------------------------------------

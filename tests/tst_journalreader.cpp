@@ -6,9 +6,11 @@
 #include "journalreference.h"
 
 #include "journal/reader.h"
+#include "journal/results.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -24,15 +27,17 @@ namespace {
 
 using Size = decltype(QByteArray().size()); // int in Qt 5
 
-QString randomText(QRandomGenerator &random, int longest)
+// Pieces of what students type, of as many pieces as longest at most, and
+// never more characters than a record holds: letters of several scripts,
+// blanks, quotes, separators, emoji, markup.
+QString randomText(QRandomGenerator &random, int longest,
+                   int characters = journal::MaxStudentLength)
 {
-    // What students type and what they should not: letters of several
-    // scripts, blanks, quotes, separators, control characters, emoji.
     static const QString pieces[] = {
         QStringLiteral("Иванов"),      QStringLiteral("Ё"),      QStringLiteral("a"),
         QStringLiteral(" "),           QStringLiteral(", "),     QStringLiteral("\""),
-        QStringLiteral("\\"),          QStringLiteral("/"),      QStringLiteral("\t"),
-        QStringLiteral("\n"),          QStringLiteral("\x01"),   QStringLiteral("\x7f"),
+        QStringLiteral("\\"),          QStringLiteral("/"),      QStringLiteral("<b>"),
+        QStringLiteral("&amp;"),       QStringLiteral("張"),     QStringLiteral("\u00ad"),
         QStringLiteral("张伟"),        QStringLiteral("ע"),      QStringLiteral("🧪"),
         QStringLiteral("👩‍🔬"), QStringLiteral("ИБ-21"),  QStringLiteral("'"),
         QStringLiteral("=1+1"),        QStringLiteral("\u00a0"),
@@ -40,7 +45,11 @@ QString randomText(QRandomGenerator &random, int longest)
     QString text;
     const int count = static_cast<int>(random.bounded(longest + 1));
     for (int i = 0; i < count; ++i) {
-        text += pieces[random.bounded(static_cast<quint32>(std::size(pieces)))];
+        const QString &piece = pieces[random.bounded(static_cast<quint32>(std::size(pieces)))];
+        if (journal::characterCount(text + piece) > characters) {
+            break;
+        }
+        text += piece;
     }
     return text;
 }
@@ -173,8 +182,23 @@ void mutate(QByteArray &bytes, QRandomGenerator &random)
         break;
     case 6: {
         // A value changed for another of another kind.
-        static const char *values[] = {"null",  "true", "[]",          "{}",   "\"\"",    "-0",
-                                       "1e308", "7",    "\"\\ud800\"", "[[[[", "\"9.3\"", "1.5"};
+        static const char *values[] = {"null",
+                                       "true",
+                                       "[]",
+                                       "{}",
+                                       "\"\"",
+                                       "-0",
+                                       "1e308",
+                                       "7",
+                                       "[[[[",
+                                       "\"9.3\"",
+                                       "1.5",
+                                       "\"\\ud800\"",
+                                       "\"\\u202e\"",
+                                       "\"\\u0085x\"",
+                                       "\"\xe2\x80\xae\"",
+                                       "\"\\ud83e\\uddea\"",
+                                       "{\"a\": 1, \"a\": 1}"};
         const Size colon = bytes.indexOf(':', at());
         if (colon >= 0) {
             Size end = colon + 1;
@@ -204,6 +228,52 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
+
+// A record whose JSON the limits' rows change a piece of.
+journal::Record plainRecord()
+{
+    journal::Record r;
+    r.id = QStringLiteral("3f9c2a1e4b7d4e0f8a1b2c3d4e5f6a7b");
+    r.version = QStringLiteral("2.0.0");
+    r.bankDate = QStringLiteral("2026-12-01");
+    r.computer = QStringLiteral("lab3-pc07");
+    r.account = QStringLiteral("ivanov");
+    r.student = QStringLiteral("Иванов Иван, ИБ-21");
+    r.work = 9;
+    r.title = QStringLiteral("Определение концентрации пыли в воздухе рабочей зоны.");
+    r.started = QDateTime(QDate(2026, 12, 15), QTime(10, 38, 2), QTimeZone(3 * 3600));
+    r.ended = QDateTime(QDate(2026, 12, 15), QTime(10, 42, 7), QTimeZone(3 * 3600));
+    r.endedBy = journal::Ending::Grade;
+    r.right = 6;
+    r.grade = QStringLiteral("Отлично");
+    for (int i = 1; i <= 6; ++i) {
+        journal::Question q;
+        q.work = 9;
+        q.number = i;
+        q.answer = QStringLiteral("ответ %1").arg(i);
+        q.right = true;
+        q.seconds = 2.5 * i;
+        r.questions.append(q);
+    }
+    return r;
+}
+
+QByteArray repeated(const char *piece, int times)
+{
+    QByteArray bytes;
+    for (int i = 0; i < times; ++i) {
+        bytes += piece;
+    }
+    return bytes;
+}
+
+#ifndef Q_OS_WIN
+QString loginOf(uid_t uid)
+{
+    const passwd *entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+#endif
 
 quint64 fuzzSeed()
 {
@@ -278,12 +348,19 @@ private slots:
             ::close(fd);
         }
         ++records;
+        // Links are not followed: to nowhere, to a record elsewhere.
         QVERIFY(
             QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling.json"))));
-        ++unreadable;
-        // A pipe must not hold the reader, reached through a link.
-        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0644), 0);
-        QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.json"))));
+        ++malformed;
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(QStringLiteral("r.json")),
+                  journal::toJson(randomRecord(random)));
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("r.json")),
+                            path(QStringLiteral("link.json"))));
+        ++malformed;
+        // A pipe must not hold the reader: never opened.
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.json"))).constData(), 0644),
+                 0);
         ++malformed;
 #endif
 
@@ -336,7 +413,10 @@ private slots:
         QVERIFY(entryOf(upper.id));
 #ifndef Q_OS_WIN
         QVERIFY(entryOf(odd.id));
-        QVERIFY(problemOf(QStringLiteral("dangling.json")) != QStringLiteral("(not listed)"));
+        QCOMPARE(problemOf(QStringLiteral("dangling.json")),
+                 QStringLiteral("ссылка, не файл: не читается"));
+        QCOMPARE(problemOf(QStringLiteral("link.json")),
+                 QStringLiteral("ссылка, не файл: не читается"));
         QVERIFY(problemOf(QStringLiteral("pipe.json")).contains(QStringLiteral("не обычный файл")));
         // QTemporaryDir cannot name it to remove it.
         ::unlink((QFile::encodeName(dir.path()) + "/\xff\xfe \"Иванов\"\n.json").constData());
@@ -360,9 +440,8 @@ private slots:
         QTest::newRow("escaped letters")
             << QByteArray("\"grade\": \"\\u0425\\u043e\\u0440\\u043e\\u0448\\u043e\"") << true;
         QTest::newRow("an escaped key") << QByteArray("\"\\u0067rade\": \"Хорошо\"") << true;
-        QTest::newRow("the last of two keys")
-            << QByteArray("\"grade\": 1, \"grade\": \"Хорошо\"") << true;
-        QTest::newRow("a lone surrogate escaped") << QByteArray("\"grade\": \"\\ud800\"") << true;
+        QTest::newRow("a surrogate pair escaped")
+            << QByteArray("\"grade\": \"\\ud83e\\uddea\"") << true;
         QTest::newRow("an unknown key, deep")
             << QByteArray("\"x\": [[[{\"y\": [1e5, -0.5, null]}]]], \"grade\": \"\"") << true;
         QTest::newRow("a tab as it is") << QByteArray("\"grade\": \"a\tb\"") << false;
@@ -403,6 +482,381 @@ private slots:
         }
         // A byte order mark before it changes nothing.
         QCOMPARE(journal::fromJson("\xEF\xBB\xBF" + bytes).record.has_value(), read);
+    }
+
+    // What a record may hold, whole JSON or not: the lengths of its texts,
+    // the characters in them, a name once in an object, a format.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("from"); // a piece of the record's JSON
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("why"); // in the problem, when not read
+        const QByteArray student = "\"student\": \"Иванов Иван, ИБ-21\"";
+        const QByteArray title
+            = "\"title\": \"Определение концентрации пыли в воздухе рабочей зоны.\"";
+        const auto name = [](const QByteArray &text) { return "\"student\": \"" + text + '"'; };
+        const auto inName
+            = [&](const char *row, const QByteArray &text, bool read, const char *why) {
+                  QTest::newRow(row) << student << name("Иванов" + text + " Иван") << read
+                                     << QString::fromUtf8(why);
+              };
+
+        QTest::newRow("a name of 200") << student << name(repeated("Щ", 200)) << true << "";
+        QTest::newRow("a name of 201")
+            << student << name(repeated("Щ", 201)) << false << "длиннее 200 знаков (201)";
+        QTest::newRow("a name of 200 emoji")
+            << student << name(repeated("🧪", 200)) << true << "";
+        QTest::newRow("a name of 201 emoji, escaped")
+            << student << name(repeated("\\ud83e\\uddea", 201)) << false << "длиннее 200";
+        QTest::newRow("a title of 1,000")
+            << title << "\"title\": \"" + repeated("ж", 1000) + '"' << true << "";
+        QTest::newRow("a title of 1,001") << title << "\"title\": \"" + repeated("ж", 1001) + '"'
+                                          << false << "\"title\" длиннее 1000 знаков";
+        QTest::newRow("an answer of 1,001")
+            << QByteArray("\"answer\": \"ответ 3\"") << "\"answer\": \"" + repeated("ж", 1001) + '"'
+            << false << "вопрос 3: поле \"answer\"";
+
+        inName("an escaped tab", "\\t", false, "управляющий знак U+0009");
+        inName("an escaped line break", "\\n", false, "управляющий знак U+000A");
+        inName("an escaped nul", "\\u0000", false, "U+0000");
+        inName("U+001F", "\\u001f", false, "U+001F");
+        inName("DEL", "\x7f", false, "управляющий знак U+007F");
+        inName("DEL escaped", "\\u007F", false, "U+007F");
+        inName("C1 U+0080", "\xc2\x80", false, "управляющий знак U+0080");
+        inName("C1 U+0085 escaped", "\\u0085", false, "U+0085");
+        inName("C1 U+009F", "\xc2\x9f", false, "U+009F");
+        inName("U+00A0 after C1", "\xc2\xa0", true, "");
+        inName("embedding U+202A", "\xe2\x80\xaa", false, "знак направления письма U+202A");
+        inName("override U+202E", "\xe2\x80\xae", false, "U+202E");
+        inName("override U+202D escaped", "\\u202d", false, "U+202D");
+        inName("isolate U+2066", "\xe2\x81\xa6", false, "U+2066");
+        inName("isolate U+2069 escaped", "\\u2069", false, "U+2069");
+        inName("mark U+200E", "\xe2\x80\x8e", false, "U+200E");
+        inName("mark U+200F escaped", "\\u200F", false, "U+200F");
+        inName("Arabic mark U+061C", "\xd8\x9c", false, "U+061C");
+        inName("a joiner U+200D, as in emoji", "\xe2\x80\x8d", true, "");
+        inName("U+202F after the overrides", "\xe2\x80\xaf", true, "");
+        inName("a lone high surrogate", "\\ud800", false, "половина суррогатной пары \\uD800");
+        inName("a lone low surrogate", "\\udc00", false, "\\uDC00");
+        inName("the halves the wrong way", "\\udc00\\ud800", false, "суррогатной");
+        inName("a high surrogate before a letter", "\\ud800\\u0041", false, "суррогатной");
+        inName("a pair", "\\ud83e\\uddea", true, "");
+        QTest::newRow("a control character in a key unread")
+            << student << student + ", \"x\": [\"\\u0007\"]" << false << "поле \"x\"";
+        QTest::newRow("a direction character in a key's name")
+            << student << student + ", \"\xe2\x80\xaex\": 1" << false << "имя поля";
+
+        QTest::newRow("a key twice")
+            << student << student + ", " + student << false << "поле \"student\" повторяется";
+        QTest::newRow("a key twice, once escaped")
+            << student << student + ", \"\\u0073tudent\": \"Петров\"" << false << "повторяется";
+        QTest::newRow("a key twice in a question")
+            << QByteArray("\"question\": \"9.2\"")
+            << QByteArray("\"question\": \"9.2\", \"question\": \"9.3\"") << false
+            << "поле \"question\" повторяется";
+        QTest::newRow("a key twice in an object unread")
+            << student << student + ", \"x\": {\"a\": 1, \"b\": {\"a\": 2, \"a\": 3}}" << false
+            << "поле \"a\" повторяется";
+        QTest::newRow("a key in two objects")
+            << student << student + ", \"x\": {\"student\": 1}" << true << "";
+
+        QTest::newRow("format 1") << QByteArray("\"format\": 2") << QByteArray("\"format\": 1")
+                                  << true << "";
+        QTest::newRow("format 2.0")
+            << QByteArray("\"format\": 2") << QByteArray("\"format\": 2.0") << true << "";
+        QTest::newRow("format 0.5") << QByteArray("\"format\": 2") << QByteArray("\"format\": 0.5")
+                                    << false << "не целое число от 1";
+        QTest::newRow("format 0") << QByteArray("\"format\": 2") << QByteArray("\"format\": 0")
+                                  << false << "не целое число от 1";
+        QTest::newRow("format -1") << QByteArray("\"format\": 2") << QByteArray("\"format\": -1")
+                                   << false << "не целое число от 1";
+        QTest::newRow("format 1e400")
+            << QByteArray("\"format\": 2") << QByteArray("\"format\": 1e400") << false
+            << "число вне пределов";
+        QTest::newRow("format 3") << QByteArray("\"format\": 2") << QByteArray("\"format\": 3")
+                                  << false << "новее";
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, read);
+        QFETCH(QString, why);
+        QByteArray bytes = journal::toJson(plainRecord());
+        QVERIFY2(bytes.contains(from), from.constData());
+        bytes.replace(from, to);
+        const journal::Parsed parsed = journal::fromJson(bytes);
+        QVERIFY2(parsed.record.has_value() == read, qPrintable(parsed.problem));
+        if (read) {
+            const journal::Parsed byQt = referenceFromJson(bytes);
+            QVERIFY2(byQt.record, qPrintable(byQt.problem));
+            QCOMPARE(difference(*parsed.record, *byQt.record), QString());
+        } else {
+            QVERIFY2(parsed.problem.contains(why), qPrintable(parsed.problem));
+        }
+    }
+
+    // Whatever a name or a text holds, the program writes nothing its reader
+    // refuses: what a record cannot hold leaves, blanks for line breaks.
+    void theWriterKeepsToTheLimits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written"); // as the name
+        QTest::newRow("a tab and a line break")
+            << QStringLiteral("Иванов\tИван\r\nИБ-21") << QStringLiteral("Иванов Иван  ИБ-21");
+        QTest::newRow("control characters")
+            << QStringLiteral("a\x01\x1f\x7f\u0085\u009fb") << QStringLiteral("a b");
+        QTest::newRow("direction characters")
+            << QStringLiteral("\u202eвонавИ\u202c \u2066x\u2069\u200e\u200f\u061c")
+            << QStringLiteral("вонавИ x");
+        QTest::newRow("lone surrogates")
+            << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))
+            << QStringLiteral("ab");
+        QTest::newRow("201 characters") << QString(201, u'Щ') << QString(200, u'Щ');
+        QTest::newRow("201 emoji")
+            << QStringLiteral("🧪").repeated(201) << QStringLiteral("🧪").repeated(200);
+        QTest::newRow("markup stays") << QStringLiteral("<b>Иванов</b> &amp; <img src=x>")
+                                      << QStringLiteral("<b>Иванов</b> &amp; <img src=x>");
+    }
+    void theWriterKeepsToTheLimits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        journal::Record r = plainRecord();
+        r.student = text;
+        r.computer = text;
+        r.account = text;
+        r.group = text;
+        r.roster = {text, text + QStringLiteral("ов"), text, text};
+        r.title = text.repeated(6);
+        r.grade = text;
+        r.questions[0].answer = text.repeated(6);
+        const journal::Parsed parsed = journal::fromJson(journal::toJson(r));
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        QCOMPARE(parsed.record->student, written);
+        QCOMPARE(journal::characterCount(parsed.record->title),
+                 std::min(journal::MaxTextLength,
+                          journal::characterCount(journal::recordText(text.repeated(6), 100000))));
+    }
+
+    // A file above the limit is not read, and says how large it is.
+    void sizes_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("why"); // empty: read
+        QTest::newRow("64 KB") << qint64(64 * 1024) << QString();
+        QTest::newRow("64 KB and a byte")
+            << qint64(64 * 1024 + 1) << QStringLiteral("файл в 65 КБ — больше 64 КБ");
+        QTest::newRow("4 MB") << qint64(4 * 1024 * 1024) << QStringLiteral("файл в 4 МБ");
+    }
+    void sizes()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QByteArray bytes = journal::toJson(plainRecord());
+        // Blanks after the object: whole JSON of any length.
+        bytes += QByteArray(static_cast<Size>(size - bytes.size()), ' ');
+        writeFile(dir.filePath(QStringLiteral("r.json")), bytes);
+        const journal::Reading reading = journal::readFolder(dir.path());
+        QCOMPARE(int(reading.entries.size()), why.isEmpty() ? 1 : 0);
+        if (!why.isEmpty()) {
+            QCOMPARE(int(reading.problems.size()), 1);
+            QCOMPARE(reading.problems[0].kind, journal::Problem::Malformed);
+            QVERIFY2(reading.problems[0].reason.contains(why),
+                     qPrintable(reading.problems[0].reason));
+        }
+    }
+
+    // Files of one id: copies of one record count once; copies that differ
+    // are a conflict, and neither counts.
+    void copies_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("third");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("duplicates");
+        QTest::addColumn<int>("conflicts");
+        QTest::newRow("the same bytes") << "same"
+                                        << "" << 1 << 1 << 0;
+        QTest::newRow("the same record, other blanks") << "compact"
+                                                       << "" << 1 << 1 << 0;
+        QTest::newRow("the same record, a key more") << "key"
+                                                     << "" << 1 << 1 << 0;
+        QTest::newRow("three alike") << "same"
+                                     << "compact" << 1 << 2 << 0;
+        QTest::newRow("another grade") << "grade"
+                                       << "" << 0 << 0 << 2;
+        QTest::newRow("another name") << "student"
+                                      << "" << 0 << 0 << 2;
+        QTest::newRow("the same instant at another offset") << "offset"
+                                                            << "" << 0 << 0 << 2;
+        QTest::newRow("two alike and one not") << "same"
+                                               << "grade" << 0 << 0 << 3;
+    }
+    void copies()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, third);
+        QFETCH(int, entries);
+        QFETCH(int, duplicates);
+        QFETCH(int, conflicts);
+        const journal::Record r = plainRecord();
+        const QByteArray bytes = journal::toJson(r);
+        const auto copy = [&](const QString &how) {
+            if (how == QLatin1String("compact")) {
+                return QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact);
+            }
+            if (how == QLatin1String("key")) {
+                return QByteArray(bytes).replace("{", "{\"note\": \"копия\",");
+            }
+            journal::Record other = r;
+            if (how == QLatin1String("grade")) {
+                other.grade = QStringLiteral("Хорошо");
+            } else if (how == QLatin1String("student")) {
+                other.student = QStringLiteral("Петров Петр, ИБ-21");
+            } else if (how == QLatin1String("offset")) {
+                other.started = r.started.toOffsetFromUtc(3600);
+            }
+            return journal::toJson(other);
+        };
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("a.json")), bytes);
+        writeFile(dir.filePath(QStringLiteral("b.json")), copy(second));
+        if (!third.isEmpty()) {
+            writeFile(dir.filePath(QStringLiteral("c.json")), copy(third));
+        }
+        const journal::Reading reading = journal::readFolder(dir.path());
+        QCOMPARE(int(reading.entries.size()), entries);
+        QCOMPARE(reading.count(journal::Problem::Duplicate), duplicates);
+        QCOMPARE(reading.count(journal::Problem::Conflict), conflicts);
+        QCOMPARE(int(reading.problems.size()), duplicates + conflicts);
+        if (entries == 1) {
+            QCOMPARE(reading.entries[0].file, QStringLiteral("a.json"));
+        }
+        for (const journal::Problem &p : reading.problems) {
+            if (p.kind == journal::Problem::Conflict) {
+                // Each names the others, for the teacher to compare them.
+                QVERIFY2(p.reason.contains(QStringLiteral("с другим содержимым")),
+                         qPrintable(p.reason));
+                QVERIFY2(p.reason.contains(p.file == QLatin1String("a.json")
+                                               ? QStringLiteral("b.json")
+                                               : QStringLiteral("a.json")),
+                         qPrintable(p.reason));
+            }
+        }
+    }
+
+    // A record in a file another account made, where the folder tells
+    // owners: it counts nowhere until a teacher accepts it. As root, files
+    // are given to nobody (65534) and daemon (1).
+    void owners_data()
+    {
+        QTest::addColumn<QStringList>("files"); // account@owner: other, another, root
+        QTest::addColumn<bool>("folderOther"); // the folder the other's
+        QTest::addColumn<QStringList>("doubted"); // the files: 0.json, 1.json, …
+        QTest::newRow("each its owner's")
+            << QStringList {"$other@other", "$another@another"} << false << QStringList {};
+        QTest::newRow("one names another")
+            << QStringList {"$other@other", "ivanov@other"} << false << QStringList {"1.json"};
+        QTest::newRow("one names the other owner")
+            << QStringList {"$other@other", "$another@another", "$another@other"} << false
+            << QStringList {"2.json"};
+        QTest::newRow("one owner, whom no record names: a share's")
+            << QStringList {"ivanov@other", "petrov@other"} << false << QStringList {};
+        QTest::newRow("root's") << QStringList {"$other@other", "ivanov@root"} << false
+                                << QStringList {};
+        QTest::newRow("the folder's owner's: a FAT mount's")
+            << QStringList {"$other@other", "ivanov@other", "petrov@other"} << true
+            << QStringList {};
+    }
+    void owners()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("owners are read on Linux");
+#else
+        QFETCH(QStringList, files);
+        QFETCH(bool, folderOther);
+        QFETCH(QStringList, doubted);
+        if (::geteuid() != 0) {
+            QSKIP("giving files to other accounts takes root");
+        }
+        const QString other = loginOf(65534), another = loginOf(1);
+        if (other.isEmpty() || another.isEmpty()) {
+            QSKIP("no accounts 65534 and 1 here");
+        }
+        const auto account = [&](QString name) {
+            return name.replace(QStringLiteral("$other"), other)
+                .replace(QStringLiteral("$another"), another);
+        };
+        QTemporaryDir dir;
+        QRandomGenerator random(11);
+        for (decltype(files.size()) i = 0; i < files.size(); ++i) {
+            journal::Record r = randomRecord(random);
+            r.account = account(files[i].section(u'@', 0, 0));
+            const QString owner = files[i].section(u'@', 1);
+            const QString path = dir.filePath(QStringLiteral("%1.json").arg(i));
+            writeFile(path, journal::toJson(r));
+            const uid_t uid = owner == QLatin1String("other") ? 65534
+                : owner == QLatin1String("another")           ? 1
+                                                              : 0;
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), uid, gid_t(-1)), 0);
+        }
+        if (folderOther) {
+            QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), 65534, gid_t(-1)), 0);
+        }
+        const journal::Reading reading = journal::readFolder(dir.path());
+        QCOMPARE(int(reading.entries.size()), int(files.size()));
+        QStringList found;
+        for (const journal::Entry &entry : reading.entries) {
+            if (!entry.doubts.isEmpty()) {
+                found << entry.file;
+                QVERIFY2(entry.doubts.join(u' ').contains(
+                             QStringLiteral("«%1»").arg(entry.record.account)),
+                         qPrintable(entry.doubts.join(u' ')));
+            }
+        }
+        QCOMPARE(found, doubted);
+        // Like a record that does not add up: the reason with its others.
+        const journal::Results results(reading.entries);
+        for (int row = 0; row < results.size(); ++row) {
+            QCOMPARE(results.problemsOf(row).join(u' ').contains(QStringLiteral("учетной записью")),
+                     doubted.contains(results.entries()[std::size_t(row)].file));
+        }
+#endif
+    }
+
+    // A copy of another's record, made by the copier under a name that
+    // sorts first, does not take the record's place.
+    void aCopyByAnotherDoesNotStandForTheRecord()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("owners are read on Linux");
+#else
+        if (::geteuid() != 0) {
+            QSKIP("giving files to other accounts takes root");
+        }
+        if (loginOf(65534).isEmpty() || loginOf(1).isEmpty()) {
+            QSKIP("no accounts 65534 and 1 here");
+        }
+        QTemporaryDir dir;
+        journal::Record r = plainRecord();
+        r.account = loginOf(65534);
+        const QByteArray bytes = journal::toJson(r);
+        for (const auto &[name, uid] :
+             {std::pair {"a-copy.json", uid_t(1)}, std::pair {"b-original.json", uid_t(65534)}}) {
+            writeFile(dir.filePath(QLatin1String(name)), bytes);
+            QCOMPARE(::chown(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), uid,
+                             gid_t(-1)),
+                     0);
+        }
+        const journal::Reading reading = journal::readFolder(dir.path());
+        QCOMPARE(int(reading.entries.size()), 1);
+        QCOMPARE(reading.entries[0].file, QStringLiteral("b-original.json"));
+        QVERIFY(reading.entries[0].doubts.isEmpty());
+        QCOMPARE(reading.count(journal::Problem::Duplicate), 1);
+#endif
     }
 
     // Whatever the program writes, it reads back as written, as Qt does.
@@ -454,6 +908,8 @@ private slots:
                 QVERIFY2(byQt.record, qPrintable(where()));
                 const QString differs = difference(*parsed.record, *byQt.record);
                 QVERIFY2(differs.isEmpty(), qPrintable(differs + u' ' + where()));
+                const QString refused = refusedText(*parsed.record);
+                QVERIFY2(refused.isEmpty(), qPrintable(refused + u' ' + where()));
             } else {
                 QVERIFY2(!parsed.problem.isEmpty(), qPrintable(where()));
             }

@@ -463,9 +463,9 @@ private slots:
         QCOMPARE(html.count(u"<h1>"_qs), 0);
     }
 
-    // What a student typed, a file's name: shown as typed wherever the
-    // window shows it, tooltips included (Qt takes those for HTML when they
-    // look like it).
+    // What a student typed, a file's name, an answer: shown as typed
+    // wherever the window shows it, tooltips included (Qt takes those for
+    // HTML when they look like it), and so in the sheet and the table file.
     void studentsTextsAsTyped_data()
     {
         QTest::addColumn<QString>("name");
@@ -481,6 +481,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         journal::Record r = record(name, 9, 4, 5, Ending::Grade);
+        // An answer no button showed: the test does not add up.
+        r.questions[1].answer = name;
         write(dir.path(), r);
         // A file of that name, not a record.
         QString fileName = name.left(12).replace(u'/', u'_') + u".json"_qs;
@@ -506,7 +508,17 @@ private slots:
         QCOMPARE(problems->item(0, 0)->text(), fileName);
         QCOMPARE(shownAsToolTip(problems->item(0, 0)->toolTip()), fileName);
 
-        TestDialog dialog(window.resultsModel()->results()->entries()[0], &window);
+        QTableWidget *unsound = window.problemsPage()->unsound();
+        QCOMPARE(unsound->rowCount(), 1);
+        QCOMPARE(unsound->item(0, 1)->text(), name);
+        QCOMPARE(shownAsToolTip(unsound->item(0, 1)->toolTip()), name);
+        QVERIFY2(shownAsToolTip(unsound->item(0, 4)->toolTip()).contains(name),
+                 qPrintable(unsound->item(0, 4)->toolTip()));
+        // What the page says of the folder is markup of its own: the names in it escaped.
+        QVERIFY(!window.problemsPage()->setup()->text().contains(name));
+
+        const journal::Results &results = *window.resultsModel()->results();
+        TestDialog dialog(results.entries()[0], &window);
         QVERIFY(dialog.windowTitle().contains(name.simplified()));
         bool shown = false;
         for (QLabel *label : dialog.findChildren<QLabel *>()) {
@@ -516,6 +528,53 @@ private slots:
             }
         }
         QVERIFY(shown);
+        auto *questions = dialog.findChild<QTableWidget *>(QStringLiteral("questions"));
+        QVERIFY(questions);
+        QCOMPARE(questions->item(1, 1)->text(), name);
+        QVERIFY(shownAsToolTip(questions->item(1, 1)->toolTip()).isEmpty()
+                || shownAsToolTip(questions->item(1, 1)->toolTip()) == name);
+
+        const QString csv = QString::fromUtf8(journalview::resultsCsv(results, {0}));
+        QVERIFY2(csv.contains(name), qPrintable(csv));
+#ifndef Q_OS_WIN
+        const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+        QString error;
+        QVERIFY2(journalview::resultsPdf(pdf, results, {0}, {}, &error, {}), qPrintable(error));
+        QVERIFY2(pdfText(pdf).contains(name), qPrintable(pdfText(pdf)));
+#endif
+    }
+
+    // A folder a student filled with junk: the page lays out the first
+    // thousand files and counts the others, and the window answers.
+    void aFolderOfThousandsOfJunkFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        write(dir.path(), record(u"Иванов Иван, ИБ-21"_qs, 9, 4, 5, Ending::Grade));
+        for (int i = 0; i < 1200; ++i) {
+            QFile junk(dir.filePath(QStringLiteral("%1.json").arg(i, 4, 10, QLatin1Char('0'))));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a record");
+        }
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        QCOMPARE(window.resultsModel()->rowCount(), 1);
+        QTableWidget *problems = window.problemsPage()->table();
+        QCOMPARE(problems->rowCount(), 1000);
+        QCOMPARE(problems->item(999, 0)->text(), QStringLiteral("0999.json"));
+        QLabel *head = nullptr;
+        for (QLabel *label : window.problemsPage()->findChildren<QLabel *>()) {
+            if (label->buddy() == problems) {
+                head = label;
+            }
+        }
+        QVERIFY(head);
+        QVERIFY2(head->text().contains(QStringLiteral("1200. Показаны первые 1000")),
+                 qPrintable(head->text()));
+        auto *tabs = window.findChild<QTabWidget *>();
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.problemsPage())),
+                 QStringLiteral("&Неполадки (1200)"));
     }
 
     // The window opens within the work area of the screen it is on, and

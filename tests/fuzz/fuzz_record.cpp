@@ -1,6 +1,7 @@
 // libFuzzer's entry for the record reader: any bytes, read as a record file,
 // must neither crash nor be taken for a record that Qt's own JSON parser
-// reads otherwise or not at all. tools/fuzz-record builds and runs it.
+// reads otherwise or not at all, nor for one with a text no record holds. tools/fuzz-record builds
+// and runs it.
 #include "../journalreference.h"
 
 #include <cstdio>
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
         return 0;
+    }
+    if (!refusedText(*parsed.record).isEmpty()) {
+        std::fputs("read a record with a text no record may hold\n", stderr);
+        std::abort();
     }
     const journal::Parsed byQt = referenceFromJson(bytes);
     if (!byQt.record || !same(*parsed.record, *byQt.record)) {

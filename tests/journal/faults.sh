@@ -8,20 +8,18 @@
 # spool, none twice, and the folder must hold only whole records.
 #
 # The program is tests/journal/driver.cpp: the real windows on the offscreen
-# platform, taking whole tests as fast as they go. As root the faults are
-# mounts in a mount namespace of the test's own and the drop box's writer is
-# another user; as a user, the same through a user namespace and the
-# owner's own permissions.
+# platform, taking whole tests as fast as they go, each case's configuration
+# given as the system's in a mount namespace of its own (tests/lib/
+# sysconfig.sh). As root the faults are mounts in a mount namespace of the
+# test's own and the drop box's writer is another user; as a user, the same
+# through a user namespace and the owner's own permissions.
 # Usage: faults.sh DRIVER STALL (the library that makes a folder stall)
 DRIVER=${1:?usage: faults.sh DRIVER STALL}
 STALL=${2:?usage: faults.sh DRIVER STALL}
 source "$(dirname "$0")/../lib/harness.sh"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
-if grep -qs '^ *folder *=' /etc/xdg/tamviron/tamviron.conf; then
-    echo "SKIP: /etc/xdg/tamviron/tamviron.conf names a journal folder; these tests would write there"
-    exit 77
-fi
+need_system_config
 ROOT=0
 [ "$(id -u)" -eq 0 ] && ROOT=1
 
@@ -36,15 +34,16 @@ setup_case() { # name
 write_config() { # folder
     printf '[journal]\nfolder=%s\n' "$1" >"$CASE/etc/tamviron/tamviron.conf"
 }
-# The driver as the case's computer; RUNS tests; its output in
-# $CASE/out.N, what it said on standard error in $CASE/err.N.
+# The driver as the case's computer, its configuration the system's; RUNS
+# tests; its output in $CASE/out.N, what it said on standard error in
+# $CASE/err.N. SYSTEM: another configuration, or "-" for none.
 drive() { # runs, then any command to put before the driver
-    local runs=$1 n=$BASHPID.$RANDOM limit=()
+    local runs=$1 n=$BASHPID.$RANDOM limit=() system=${SYSTEM:-$CASE/etc/tamviron/tamviron.conf}
     shift
     # UNBOUNDED: a driver that the test kills anyway.
     [ -n "${UNBOUNDED:-}" ] || limit=(bounded 300 "the journal driver")
-    "${limit[@]}" env HOME="$CASE/home" XDG_DATA_HOME="$CASE/home/.local/share" \
-        XDG_CONFIG_DIRS="$CASE/etc" "$@" "$DRIVER" "$runs" >"$CASE/out.$n" 2>"$CASE/err.$n"
+    "${limit[@]}" "$SYSCONFIG" "$system" env HOME="$CASE/home" \
+        XDG_DATA_HOME="$CASE/home/.local/share" "$@" "$DRIVER" "$runs" >"$CASE/out.$n" 2>"$CASE/err.$n"
 }
 said() { cat "$CASE"/err.* | grep -q "$1"; }
 graded() { cat "$CASE"/out.* 2>/dev/null | sed -n 's/^graded \([0-9a-f]*\).*/\1/p' | sort; }
@@ -71,7 +70,7 @@ all_delivered() {
 in_spool() { ls "$SPOOL"/*.json 2>/dev/null | count; }
 in_folder() { ls "$FOLDER"/*.json 2>/dev/null | count; }
 
-echo "--- no configuration: the journal off, nothing written (strace)"
+echo "--- no system configuration: the journal off, nothing written (strace)"
 # What a whole test opens to write, makes, renames or removes.
 changes() { # trace file
     grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(|rename|unlink|mkdir' "$1" | grep -v ' = -1 E' || true
@@ -79,12 +78,16 @@ changes() { # trace file
 trace=(strace -f -qq -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat)
 runtime() { mkdir -p -m 0700 "$CASE/runtime"; }
 setup_case off
-rm -rf "$CASE/etc"
 runtime
-XDG_RUNTIME_DIR="$CASE/runtime" drive 2 "${trace[@]}" -o "$CASE/trace.off"
+# A student's own XDG_CONFIG_DIRS names a folder: the program does not look there.
+SYSTEM=- XDG_RUNTIME_DIR="$CASE/runtime" drive 2 env XDG_CONFIG_DIRS="$CASE/etc" \
+    "${trace[@]}" -o "$CASE/trace.off"
 check "two tests graded" [ "$(cat "$CASE"/out.* | grep -c '^graded')" = 2 ]
 check "nothing opened to write, made, renamed or removed: $(changes "$CASE/trace.off" | head -n 3)" \
     [ -z "$(changes "$CASE/trace.off")" ]
+check "the configuration XDG_CONFIG_DIRS names not even opened" \
+    bash -c "! grep -q '$CASE/etc/tamviron' '$CASE/trace.off'"
+check "nothing in the folder it names" [ -z "$(ls -A "$FOLDER")" ]
 check "not even a spool folder" [ ! -e "$CASE/home/.local" ]
 setup_case on
 runtime
@@ -94,10 +97,22 @@ check "the journal on: the same trace shows the record written" \
 
 echo "--- a folder that is there"
 setup_case normal
-drive 3
+mkdir -p "$CASE/user/tamviron" "$CASE/elsewhere"
+printf '[journal]\nfolder=%s\n' "$CASE/elsewhere" >"$CASE/user/tamviron/tamviron.conf"
+drive 3 env XDG_CONFIG_DIRS="$CASE/user"
 check "three tests graded" [ "$(graded | count)" = 3 ]
 check "three records in the folder, the spool empty" all_delivered
 check "the spool is empty" [ "$(in_spool)" = 0 ]
+check "none where a user's XDG_CONFIG_DIRS would send them" [ -z "$(ls -A "$CASE/elsewhere")" ]
+
+echo "--- a system file misspelt: said, and the journal off"
+setup_case misspelt
+printf '[Journal]\nfolder=%s\n' "$FOLDER" >"$CASE/etc/tamviron/tamviron.conf"
+drive 1
+check "the test graded" [ "$(cat "$CASE"/out.* | grep -c '^graded')" = 1 ]
+check "said on standard error" said 'tamviron: journal: .*группа \[Journal\] не читается'
+check "nothing in the folder, nothing in a spool" \
+    bash -c "[ -z \"\$(ls -A '$FOLDER')\" ] && [ ! -e '$CASE/home/.local' ]"
 
 echo "--- a folder that is missing, then made"
 setup_case missing
@@ -124,7 +139,7 @@ in_namespace() {
 echo "--- a read-only folder (a read-only bind mount)"
 setup_case readonly
 export -f drive bounded not_answering
-export CASE DRIVER
+export CASE DRIVER SYSCONFIG
 in_namespace bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && drive 2' _ "$FOLDER"
 check "two graded while read-only" [ "$(graded | count)" = 2 ]
 check "both in the spool, nothing in the folder" bash -c "[ $(in_spool) = 2 ] && [ $(in_folder) = 0 ]"
@@ -194,8 +209,7 @@ if [ "$ROOT" = 1 ]; then
     # Another user writes; the folder lets others make files and nothing else.
     chmod 1733 "$FOLDER"
     chown -R nobody "$CASE/home"
-    chmod o+x "$WORK" "$CASE" "$CASE/etc" "$CASE/etc/tamviron"
-    chmod o+r "$CASE/etc/tamviron/tamviron.conf"
+    chmod o+x "$WORK" "$CASE"
     chmod o+rx "$(dirname "$DRIVER")" 2>/dev/null
     check "the writer cannot list the folder" \
         bash -c "! setpriv --reuid=nobody --regid=nogroup --clear-groups ls '$FOLDER' >/dev/null 2>&1"

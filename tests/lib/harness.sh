@@ -14,6 +14,19 @@ HARNESS_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 source "$HARNESS_LIB/limits.sh"
 
+# The system's configuration for a program under test, in a mount namespace
+# of its own: "$SYSCONFIG" CONF COMMAND... (tests/lib/sysconfig.sh).
+SYSCONFIG=$HARNESS_LIB/sysconfig.sh
+export SYSCONFIG
+with_system_config() { "$SYSCONFIG" "$@"; }
+# A script whose program needs one skips (77) where it cannot be given.
+need_system_config() {
+    local status=0
+    timeout 10 "$SYSCONFIG" - true || status=$?
+    [ "$status" -eq 0 ] || { echo "SKIP: no system configuration can be given here"; exit 77; }
+}
+export -f with_system_config
+
 WORK=${WORK:-$(mktemp -d)}
 HARNESS_PID=$$
 HARNESS_STARTING=

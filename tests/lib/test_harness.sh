@@ -3,7 +3,8 @@
 # at start (the desktop check with standin-compositor), an X server that
 # hangs at start, and one that hangs in the middle of a check. Each run must
 # fail by itself, well before a bound of its own, with the line that says
-# what did not answer and after how long, and leave nothing running.
+# what did not answer and after how long, and leave nothing running. And
+# the system configuration a test gives a program (sysconfig.sh).
 # Usage: test_harness.sh PROGRAM
 set -u
 program=${1:?usage: test_harness.sh PROGRAM}
@@ -80,5 +81,27 @@ run_case "an X server that stops answering in the middle of a check" 60 \
              echo 'not reached'"
 expect "the line" said '^FAIL: Xvfb on :[0-9]+ did not answer within [0-9]+ s \(xprop\)$'
 expect "and the script went no further" eval '! said "not reached"'
+
+# The system's configuration given to a command: it alone in /etc/xdg, for
+# the command only; the same after dropping to another user.
+echo "--- a system configuration in a mount namespace of its own"
+printf '[journal]\nfolder=/srv/j\n' >"$work/tamviron.conf"
+before=$(ls -A /etc/xdg 2>/dev/null)
+seen=$(timeout 30 "$here/sysconfig.sh" "$work/tamviron.conf" sh -c 'ls -A /etc/xdg; cat /etc/xdg/tamviron/tamviron.conf')
+status=$?
+if [ "$status" -eq 77 ]; then
+    echo "SKIP: no mount namespace here"
+else
+    expect "the command sees its file and nothing else there" \
+        [ "$seen" = "$(printf 'tamviron\n[journal]\nfolder=/srv/j')" ]
+    expect "none: an empty /etc/xdg" [ -z "$(timeout 30 "$here/sysconfig.sh" - ls -A /etc/xdg)" ]
+    expect "the machine's own /etc/xdg as it was" [ "$(ls -A /etc/xdg 2>/dev/null)" = "$before" ]
+    if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+        expect "kept by a command that drops to another user" \
+            [ "$(timeout 30 "$here/sysconfig.sh" "$work/tamviron.conf" setpriv --reuid=nobody \
+                --regid=nogroup --clear-groups cat /etc/xdg/tamviron/tamviron.conf)" = "$(cat "$work/tamviron.conf")" ]
+    fi
+    expect "the command's own status" eval '! timeout 30 "$here/sysconfig.sh" - sh -c "exit 3"'
+fi
 
 exit "$failed"

@@ -11,6 +11,9 @@ PROBE=${2:?path to tamviron-probe}
 
 # A command that start_program puts before the program (wine, for a Windows build).
 RUN_UNDER=()
+# The journal's configuration the program sees as the system's, where a test
+# gives one (tests/lib/sysconfig.sh): a file, or "-" for none at all.
+SYSTEM_CONFIG=
 
 # A panel along the top edge, 40 pixels high, that reserves its strip with
 # _NET_WM_STRUT_PARTIAL; the window manager takes it off the work area.
@@ -29,7 +32,9 @@ stop_panel() {
 # its state lines go to $WORK/state.
 start_program() {
     : >"$WORK/state"
-    "${RUN_UNDER[@]}" "$@" >"$WORK/state" 2>"$WORK/stderr" &
+    local config=()
+    [ -n "$SYSTEM_CONFIG" ] && config=("$SYSCONFIG" "$SYSTEM_CONFIG")
+    "${RUN_UNDER[@]}" "${config[@]}" "$@" >"$WORK/state" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
     started "$PROGRAM_PID"
     wait_until "$LIMIT_PROGRAM_START" main_window >/dev/null \

@@ -8,7 +8,9 @@ JOURNAL_WINDOW=${3:?path to tamviron-journal}
 start_display
 mkdir -p "$WORK/etc/tamviron" "$WORK/journal" "$WORK/home"
 printf '[journal]\nfolder=%s\n' "$WORK/journal" >"$WORK/etc/tamviron/tamviron.conf"
-export XDG_CONFIG_DIRS=$WORK/etc HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+SYSTEM_CONFIG=$WORK/etc/tamviron/tamviron.conf
+need_system_config
 start_program "$PROBE"
 
 click_lab_row() { xdotool mousemove 400 $((56 + 24 * $1 + 12)) click 1; sleep 0.1; }

@@ -6,7 +6,9 @@ source "$(dirname "$0")/lib.sh"
 start_display
 mkdir -p "$WORK/etc/tamviron" "$WORK/journal" "$WORK/home"
 printf '[journal]\nfolder=%s\nstudent=account\n' "$WORK/journal" >"$WORK/etc/tamviron/tamviron.conf"
-export XDG_CONFIG_DIRS=$WORK/etc HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+SYSTEM_CONFIG=$WORK/etc/tamviron/tamviron.conf
+need_system_config
 
 # The last record's ended_by and answers, as "quit 1".
 last_record() {

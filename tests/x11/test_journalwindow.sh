@@ -13,13 +13,14 @@ SIZE=$4
 SHOTS=$PWD
 
 XVFB_SCREEN=${SIZE}x24 start_display
-mkdir -p "$WORK/home" "$WORK/etc"
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CONFIG_DIRS=$WORK/etc
+mkdir -p "$WORK/home"
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
+need_system_config
 bounded 120 "journal-generate" "$GENERATE" "$WORK/journal" --records 3000 --seed 5 \
     --swap-key 9.3 >/dev/null
 printf '{"format": 1, "id": "' >"$WORK/journal/half-written.json"
 
-spawn "$WORK/window.log" "$APP" "$WORK/journal"
+spawn "$WORK/window.log" "$SYSCONFIG" - "$APP" "$WORK/journal"
 PROGRAM_PID=$SPAWNED
 check "the window appears" wait_until "$LIMIT_PROGRAM_START" main_window
 win=$(main_window)

@@ -1,47 +1,42 @@
 # The journal window with Orca listening: the table of results is read as
 # a table, a row by its cells as the arrows reach them.
-# Usage: test_journalwindow_speech.sh TAMVIRON-JOURNAL
+# Usage: test_journalwindow_speech.sh TAMVIRON-JOURNAL BANK-EXPORT
+BANK_EXPORT=${2:?path to bank-export}
 set -- "$1" "-"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screenreader.sh"
 
 start_display
 start_screen_reader
-mkdir -p "$WORK/journal" "$WORK/etc"
-export XDG_CONFIG_DIRS=$WORK/etc QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# Two tests; the arrows go from the later to the one Orca is to read.
-cat >"$WORK/journal/2026-11-03T12-04-00+0300_lab3-pc08_00000000000b.json" <<'JSON'
-{
-    "account": "student", "bank": "2026-12-14", "computer": "lab3-pc08",
-    "ended": "2026-11-03T12:04:00+03:00", "ended_by": "grade", "format": 1, "grade": "Отлично",
-    "id": "0000000000000000000000000000000b", "questions": [], "right": 6,
-    "started": "2026-11-03T12:00:00+03:00", "student": "Петров Пётр, ИБ-21",
-    "title": "Анализ производственного шума и выбор средств шумозащиты. ЛР N02",
-    "version": "2.0.0", "work": 2, "wrong": 0
-}
-JSON
-cat >"$WORK/journal/2026-11-02T10-04-00+0300_lab3-pc07_00000000000a.json" <<'JSON'
-{
-    "account": "student",
-    "bank": "2026-12-14",
-    "computer": "lab3-pc07",
-    "ended": "2026-11-02T10:04:00+03:00",
-    "ended_by": "grade",
-    "format": 1,
-    "grade": "Хорошо",
-    "id": "0000000000000000000000000000000a",
-    "questions": [],
-    "right": 5,
-    "started": "2026-11-02T10:00:00+03:00",
-    "student": "Иванова Мария, ИБ-21",
-    "title": "Определение концентрации пыли в воздухе рабочей зоны. ЛР N09",
-    "version": "2.0.0",
-    "work": 9,
-    "wrong": 1
-}
-JSON
+mkdir -p "$WORK/journal"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+need_system_config
+# Two tests that add up by the bank (bank-export's answers, the first of
+# each question the right one); the arrows go from the later to the one
+# Orca is to read.
+bounded 60 "bank-export" "$BANK_EXPORT" >"$WORK/bank.json"
+python3 - "$WORK/bank.json" "$WORK/journal" <<'PYTHON'
+import json, pathlib, sys
+blocks = {b["lab"]: b for b in json.loads(pathlib.Path(sys.argv[1]).read_text(encoding="utf-8"))["blocks"]}
+def record(student, work, right, day, hour, computer, serial, grade):
+    questions = []
+    for n, q in enumerate(blocks[work]["questions"][:6], 1):
+        ok = n <= right
+        questions.append({"answer": q["answers"][0 if ok else 1], "question": f"{work}.{n}",
+                          "right": ok, "seconds": 7.5})
+    started = f"2026-11-{day:02}T{hour:02}:00:00+03:00"
+    return {"account": "student", "bank": "2026-12-14", "computer": computer,
+            "ended": f"2026-11-{day:02}T{hour:02}:04:00+03:00", "ended_by": "grade",
+            "format": 1, "grade": grade, "id": serial.rjust(32, "0"), "questions": questions,
+            "right": right, "started": started, "student": student,
+            "title": blocks[work]["title"], "version": "2.0.0", "work": work, "wrong": 6 - right}
+for r in (record("Петров Пётр, ИБ-21", 2, 6, 3, 12, "lab3-pc08", "b", "Отлично"),
+          record("Иванова Мария, ИБ-21", 9, 5, 2, 10, "lab3-pc07", "a", "Хорошо")):
+    name = r["ended"].replace(":", "-")[:19] + "+0300_" + r["computer"] + "_" + r["id"][-12:] + ".json"
+    pathlib.Path(sys.argv[2], name).write_text(json.dumps(r, ensure_ascii=False, indent=4), encoding="utf-8")
+PYTHON
 
-spawn "$WORK/window.log" "$APP" "$WORK/journal"
+spawn "$WORK/window.log" "$SYSCONFIG" - "$APP" "$WORK/journal"
 PROGRAM_PID=$SPAWNED
 window_shown() { main_window >/dev/null; }
 expect "the window appears" wait_until "$LIMIT_PROGRAM_START" window_shown

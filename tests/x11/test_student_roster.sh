@@ -10,7 +10,9 @@ source "$(dirname "$0")/lib.sh"
 SHOTS=$PWD
 XVFB_SCREEN=1024x768x24 start_display
 mkdir -p "$WORK/etc/tamviron" "$WORK/journal" "$WORK/home"
-export XDG_CONFIG_DIRS=$WORK/etc HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+SYSTEM_CONFIG=$WORK/etc/tamviron/tamviron.conf
+need_system_config
 ROSTER=$WORK/students.csv
 configure() { # roster_only
     printf '[journal]\nfolder=%s\nroster=%s\nroster_only=%s\n' \

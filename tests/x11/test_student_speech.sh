@@ -10,7 +10,9 @@ start_display
 start_screen_reader
 mkdir -p "$WORK/etc/tamviron" "$WORK/journal"
 printf '[journal]\nfolder=%s\n' "$WORK/journal" >"$WORK/etc/tamviron/tamviron.conf"
-export XDG_CONFIG_DIRS=$WORK/etc QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+SYSTEM_CONFIG=$WORK/etc/tamviron/tamviron.conf
+need_system_config
 start_program "$PROBE"
 
 expect "Orca reads the selection window" hear "Выбор номера лабораторной работы."
