@@ -295,6 +295,17 @@ QStringList Spool::waiting() const
     return filesEndingIn(m_folder, QLatin1String(".json"));
 }
 
+QByteArray Spool::read(const QString &name, bool *ok, QString *error) const
+{
+    return readAll(m_folder + u'/' + name, ok, error);
+}
+
+void Spool::remove(const QString &name)
+{
+    QFile::remove(m_folder + u'/' + name);
+    syncFolder(m_folder);
+}
+
 void Spool::removeUnfinished()
 {
     // Another of the user's programs may be writing one now: only old ones.

@@ -64,6 +64,11 @@ public:
     // and a reader tells a half-written one by its broken JSON.
     bool deliver(const QString &name, const QString &journalFolder, QString *error);
 
+    // A waiting record's bytes, and its leaving the spool once another has
+    // taken it (the lab's delivery service).
+    QByteArray read(const QString &name, bool *ok, QString *error) const;
+    void remove(const QString &name);
+
     // Files of a spool write that never finished.
     void removeUnfinished();
 
