@@ -25,6 +25,7 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
