@@ -121,9 +121,15 @@ inside() {
         logged in_root "$root" apt-get install -y -q --no-install-recommends systemd util-linux
     local units=(tamviron-deliver.socket tamviron-deliver@.service tamviron-deliver-flush.service
                  tamviron-deliver-flush.timer)
-    check "systemd-analyze verify: the units as this release's systemd reads them" \
-        bash -c "chroot '$root' systemd-analyze verify ${units[*]/#//usr/lib/systemd/system/} 2>&1 \
-                     | tee -a '$LOG' | { ! grep .; }"
+    # Its manager wants to know its cgroup: the system's, read-only.
+    mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+    verified() {
+        local said
+        said=$(bounded 60 "systemd-analyze verify" chroot "$root" systemd-analyze verify \
+            "${units[@]/#//usr/lib/systemd/system/}" 2>&1)
+        [ -z "$said" ] || { sed 's/^/    /' <<<"$said"; return 1; }
+    }
+    check "systemd-analyze verify: the units as this release's systemd reads them" verified
     printf 'student=account\n' >>"$conf"
     in_root "$root" groupadd teachers
     in_root "$root" useradd --create-home --shell /bin/sh student
@@ -181,12 +187,20 @@ inside() {
         bash -c "[ -z \"\$(chroot '$root' dpkg-query -W -f='\${db:Status-Status}' tamviron 2>/dev/null | grep -v not-installed)\" ]"
     check "and the configuration is gone" [ ! -e "$conf" ]
     check "and the service's spool" [ ! -e "$root/var/spool/tamviron" ]
+    kept_by_another() { # directory
+        local top=${1#/usr/}
+        top=${top%%/*}
+        in_root "$root" dpkg-query -S "$1" >/dev/null 2>&1 \
+            || { [ "${1#/usr/}" != "$1" ] && [ -L "$root/$top" ] \
+                 && in_root "$root" dpkg-query -S "/${1#/usr/}" >/dev/null 2>&1; }
+    }
     local path left=()
     while read -r path; do
         [ "$path" = "/." ] && continue
         if [ -d "$root$path" ] && [ ! -L "$root$path" ]; then
-            # A directory may stay while another package keeps it.
-            in_root "$root" dpkg-query -S "$path" >/dev/null 2>&1 || left+=("$path/")
+            # A directory may stay while another package keeps it, under its
+            # own name or, on a merged /usr, under the name without /usr.
+            kept_by_another "$path" || left+=("$path/")
         elif [ -e "$root$path" ] || [ -L "$root$path" ]; then
             left+=("$path")
         fi
