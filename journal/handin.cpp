@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 #ifndef Q_OS_WIN
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
