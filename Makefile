@@ -47,7 +47,7 @@ build-qt5: setup
 package:
 	@tools/setup build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tamviron tamviron-journal dist-files
+	cmake --build $(BUILD) -j $(JOBS) --target tamviron tamviron-journal tamviron-deliver dist-files
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 package-check: package

@@ -218,8 +218,12 @@ DecisionsReading readDecisions(const QString &folder)
         reading.problem = QStringLiteral("файл решений не обычный файл: не учтен");
         return reading;
     }
-    const bool ownerTrusted
-        = info.st_uid == place.st_uid || info.st_uid == ::geteuid() || info.st_uid == 0;
+    // Where only the folder's owner and group may make files (the delivery
+    // service's folder, the teachers its group), a file of that group is
+    // another teacher's.
+    const bool groupTrusted = !(place.st_mode & S_IWOTH) && info.st_gid == place.st_gid;
+    const bool ownerTrusted = info.st_uid == place.st_uid || info.st_uid == ::geteuid()
+        || info.st_uid == 0 || groupTrusted;
     if (!ownerTrusted || (info.st_mode & S_IWOTH)) {
         reading.problem = QStringLiteral("файл решений создан не владельцем папки (учетная "
                                          "запись %1) или открыт для записи всем: не учтен")

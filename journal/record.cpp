@@ -178,6 +178,13 @@ QByteArray toJson(const Record &record)
                               {QStringLiteral("name"), text(record.roster.name)},
                               {QStringLiteral("patronymic"), text(record.roster.patronymic)}});
     }
+    if (record.receipt.isSet()) {
+        o.insert(QStringLiteral("received"), isoTime(record.receipt.received));
+        o.insert(QStringLiteral("doubts"), QJsonArray::fromStringList(record.receipt.doubts));
+        if (!record.receipt.accountClaimed.isEmpty()) {
+            o.insert(QStringLiteral("account_claimed"), record.receipt.accountClaimed);
+        }
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

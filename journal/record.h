@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -44,6 +45,16 @@ struct RosterChoice
     bool isSet() const { return !surname.isEmpty(); }
 };
 
+// What the lab's delivery service (tamviron-deliver) adds as it takes a
+// record: the account is then the kernel's word for who handed it in.
+struct Receipt
+{
+    QString accountClaimed; // the account the record named, where that was another
+    QDateTime received; // when the service had it on its disk
+    QStringList doubts; // what does not add up by the service's bank
+    bool isSet() const { return received.isValid(); }
+};
+
 struct Record
 {
     QString id; // random: 32 hexadecimal digits
@@ -63,6 +74,7 @@ struct Record
     int wrong = 0;
     QString grade; // as shown; empty when there was none
     QList<Question> questions;
+    Receipt receipt; // unset where no service took it
 };
 
 QString newId();

@@ -101,7 +101,7 @@ Created createNew(const QString &path, const QByteArray &bytes, QString *error, 
 {
     const QByteArray name = QFile::encodeName(path);
     // O_EXCL follows no link, not even one whose target is missing.
-    const mode_t bits = mode == FileMode::Private ? 0600 : 0644;
+    const mode_t bits = mode == FileMode::Private ? 0600 : mode == FileMode::Group ? 0640 : 0644;
     const int fd
         = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0) {
@@ -442,6 +442,17 @@ QStringList Spool::waiting() const
     return filesEndingIn(m_folder, QLatin1String(".json"));
 }
 
+QByteArray Spool::read(const QString &name, bool *ok, QString *error) const
+{
+    return readAll(m_folder + u'/' + name, ok, error);
+}
+
+void Spool::remove(const QString &name)
+{
+    QFile::remove(m_folder + u'/' + name);
+    syncFolder(m_folder);
+}
+
 void Spool::removeUnfinished()
 {
     // Another of the user's programs may be writing one now: only old ones.
@@ -505,7 +516,7 @@ Delivery Spool::deliver(const QString &name, const QString &journalFolder, QStri
         if (taken(part) && !QFile::remove(part)) {
             continue;
         }
-        const Created created = createNew(part, bytes, error, FileMode::Shared);
+        const Created created = createNew(part, bytes, error, m_delivered);
         if (created == Created::Exists) {
             continue;
         }
@@ -526,7 +537,7 @@ Delivery Spool::deliver(const QString &name, const QString &journalFolder, QStri
         }
         // A drop box: files may be made here, not renamed.
         QFile::remove(part);
-        const Created direct = createNew(target, bytes, error, FileMode::Shared);
+        const Created direct = createNew(target, bytes, error, m_delivered);
         if (direct == Created::Yes) {
             return delivered();
         }

@@ -10,8 +10,10 @@
 namespace journal {
 
 // Who may read a file made here: its owner alone (a spool's waiting
-// record), or also others (a record delivered to the teacher's folder).
-enum class FileMode { Private, Shared };
+// record); its owner's group too (a record the delivery service put in a
+// folder the teachers' group reads); or everyone (a record a student's
+// program put in a drop box, where the teacher is "others").
+enum class FileMode { Private, Group, Shared };
 
 // Creates a file that must not exist yet (nor a link of its name), writes it
 // whole and flushes it to the disk, its mode set whatever the umask. On
@@ -62,6 +64,8 @@ public:
     static QString defaultFolder();
 
     QString folder() const { return m_folder; }
+    // Who may read the records it delivers: everyone unless told (a drop box).
+    void setDeliveredMode(FileMode mode) { m_delivered = mode; }
 
     // Writes a record under its name; true once it is on the disk. The
     // folder and its files are the user's alone (0700 and 0600).
@@ -82,11 +86,17 @@ public:
     static constexpr int MaxNumberedNames = 100;
     static constexpr int RandomNames = 8;
 
+    // A waiting record's bytes, and its leaving the spool once another has
+    // taken it (the lab's delivery service).
+    QByteArray read(const QString &name, bool *ok, QString *error) const;
+    void remove(const QString &name);
+
     // Files of a spool write that never finished.
     void removeUnfinished();
 
 private:
     QString m_folder;
+    FileMode m_delivered = FileMode::Shared;
 };
 
 } // namespace journal

@@ -17,11 +17,12 @@ void report(const QString &message)
 
 } // namespace
 
-Writer::Writer(Config config, QString spoolFolder) : m_shared(std::make_shared<Shared>())
+Writer::Writer(Config config, QString spoolFolder, QString socket)
+    : m_shared(std::make_shared<Shared>())
 {
     Spool spool(std::move(spoolFolder));
-    m_writer = std::thread(&Writer::write, m_shared, spool);
-    m_copier = std::thread(&Writer::copy, m_shared, std::move(config), spool);
+    m_writer = std::thread(&Writer::write, m_shared, spool, socket);
+    m_copier = std::thread(&Writer::copy, m_shared, std::move(config), spool, socket);
 }
 
 Writer::~Writer()
@@ -80,7 +81,7 @@ void Writer::waitIdle()
     });
 }
 
-void Writer::write(std::shared_ptr<Shared> shared, Spool spool)
+void Writer::write(std::shared_ptr<Shared> shared, Spool spool, QString socket)
 {
     spool.removeUnfinished();
     for (;;) {
@@ -100,11 +101,24 @@ void Writer::write(std::shared_ptr<Shared> shared, Spool spool)
             shared->tasks.pop_front();
             shared->writing = true;
         }
-        QString error;
-        const bool ok = spool.put(task.name, task.bytes, &error);
-        if (!ok) {
-            report(QStringLiteral("cannot write %1 into the spool %2: %3")
-                       .arg(task.name, QDir::toNativeSeparators(spool.folder()), error));
+        bool ok = false;
+        bool handed = false;
+        if (deliveryInstalled(socket)) {
+            const HandIn answer = handIn(socket, task.bytes);
+            handed = ok = answer.outcome == HandIn::Taken;
+            if (!handed) {
+                report(QStringLiteral("the delivery service did not take %1 (%2): it waits "
+                                      "in the spool")
+                           .arg(task.name, answer.text));
+            }
+        }
+        if (!handed) {
+            QString error;
+            ok = spool.put(task.name, task.bytes, &error);
+            if (!ok) {
+                report(QStringLiteral("cannot write %1 into the spool %2: %3")
+                           .arg(task.name, QDir::toNativeSeparators(spool.folder()), error));
+            }
         }
         if (task.done) {
             if (QObject *context = task.context.data()) {
@@ -113,6 +127,8 @@ void Writer::write(std::shared_ptr<Shared> shared, Spool spool)
             }
         }
         {
+            // Also after a hand-in: a service that answers again takes what
+            // waits in the spool.
             std::lock_guard lock(shared->mutex);
             shared->copyDue = shared->copyDue || ok;
         }
@@ -120,7 +136,7 @@ void Writer::write(std::shared_ptr<Shared> shared, Spool spool)
     }
 }
 
-void Writer::copy(std::shared_ptr<Shared> shared, Config config, Spool spool)
+void Writer::copy(std::shared_ptr<Shared> shared, Config config, Spool spool, QString socket)
 {
     for (;;) {
         {
@@ -138,11 +154,11 @@ void Writer::copy(std::shared_ptr<Shared> shared, Config config, Spool spool)
             shared->copyDue = false;
             shared->copying = true;
         }
-        deliverAll(config, spool);
+        deliverAll(config, spool, socket);
     }
 }
 
-void Writer::deliverAll(const Config &config, Spool &spool)
+void Writer::deliverAll(const Config &config, Spool &spool, const QString &socket)
 {
     if (!config.on || config.folder.isEmpty()) {
         return;
@@ -153,6 +169,33 @@ void Writer::deliverAll(const Config &config, Spool &spool)
     // One of the user's programs copies at a time: two would copy a record twice.
     ProcessLock lock;
     if (!lock.tryLock(spool.folder() + QStringLiteral("/deliver.lock"))) {
+        return;
+    }
+    if (deliveryInstalled(socket)) {
+        // The service takes what waits; the folder is its own. A record it
+        // refuses stays, and goes again with the next.
+        for (const QString &name : spool.waiting()) {
+            bool read = false;
+            QString error;
+            const QByteArray bytes = spool.read(name, &read, &error);
+            if (!read) {
+                report(QStringLiteral("cannot read %1 in the spool: %2").arg(name, error));
+                continue;
+            }
+            const HandIn answer = handIn(socket, bytes);
+            if (answer.outcome == HandIn::Taken) {
+                spool.remove(name);
+                continue;
+            }
+            report(QStringLiteral("%1 stays in the spool %2: the delivery service %3: %4")
+                       .arg(name, QDir::toNativeSeparators(spool.folder()),
+                            answer.outcome == HandIn::Refused ? QStringLiteral("refused it")
+                                                              : QStringLiteral("did not take it"),
+                            answer.text));
+            if (answer.outcome == HandIn::Failed) {
+                return;
+            }
+        }
         return;
     }
     for (const QString &name : spool.waiting()) {

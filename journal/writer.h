@@ -1,9 +1,13 @@
 // The journal's own threads: one writes each record into the spool, the
 // other copies what the spool holds into the journal folder, so that a
 // folder that hangs holds up neither the window nor the next record.
+// Where the lab's delivery service is installed (journal/handin.h), each
+// record is handed to it instead; the spool keeps only what it did not
+// take, and hands that to it later, never to the folder.
 #pragma once
 
 #include "config.h"
+#include "handin.h"
 #include "spool.h"
 
 #include <QByteArray>
@@ -25,7 +29,7 @@ class Writer
 public:
     // Starts the threads; the copying one first sends what earlier runs
     // left in the spool.
-    Writer(Config config, QString spoolFolder);
+    Writer(Config config, QString spoolFolder, QString socket = journal::deliverySocket());
     // Waits for the threads, however long: call finish() first.
     ~Writer();
 
@@ -64,9 +68,9 @@ private:
         bool copierDone = false;
     };
 
-    static void write(std::shared_ptr<Shared> shared, Spool spool);
-    static void copy(std::shared_ptr<Shared> shared, Config config, Spool spool);
-    static void deliverAll(const Config &config, Spool &spool);
+    static void write(std::shared_ptr<Shared> shared, Spool spool, QString socket);
+    static void copy(std::shared_ptr<Shared> shared, Config config, Spool spool, QString socket);
+    static void deliverAll(const Config &config, Spool &spool, const QString &socket);
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_writer;

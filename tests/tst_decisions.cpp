@@ -145,6 +145,39 @@ private slots:
             QCOMPARE(target.readAll(), QByteArray("the link's target"));
         }
     }
+
+    // A folder that only its owner and the teachers' group may write (the
+    // delivery service's): another teacher's file is taken; in a drop box,
+    // where anyone may make files, the same file is not.
+    void anotherTeachersFile_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the group's folder, 2770") << 02770 << true;
+        QTest::newRow("a drop box, 1733") << 01733 << false;
+    }
+    void anotherTeachersFile()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(bool, taken);
+        if (::geteuid() != 0) {
+            QSKIP("giving a file to another user takes root");
+        }
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(journal::writeDecisions(dir.path(), some(), &error));
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray path = QFile::encodeName(dir.filePath(journal::DecisionsFileName));
+        struct stat place
+        {
+        };
+        QCOMPARE(::stat(folder.constData(), &place), 0);
+        QCOMPARE(::chown(path.constData(), 65534, place.st_gid), 0);
+        QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(folderMode)), 0);
+        const journal::DecisionsReading reading = journal::readDecisions(dir.path());
+        QCOMPARE(reading.problem.isEmpty(), taken);
+        QCOMPARE(reading.decisions.isEmpty(), !taken);
+    }
 #endif
 };
 

@@ -7,6 +7,7 @@
 #include "Labi/studentform.h"
 #include "journal/config.h"
 #include "journal/reader.h"
+#include "journal/handin.h"
 #include "journal/record.h"
 #include "journal/rosterwatch.h"
 #include "journal/spool.h"
@@ -24,10 +25,20 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 using support::rightButton;
@@ -107,6 +118,96 @@ QStringList jsonFiles(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
 }
 
+#ifdef Q_OS_LINUX
+// A stand-in for the delivery service on a socket of its own: takes each
+// connection's bytes to their end, then answers as told (nothing at all
+// when the answer is empty, or after holding the connection).
+class FakeService
+{
+public:
+    explicit FakeService(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.constData(), static_cast<size_t>(m_path.size()));
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+            || ::listen(m_fd, 8) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeService()
+    {
+        m_stopping = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    bool listening() const { return m_fd >= 0; }
+    void setAnswer(const QByteArray &answer, int holdMs = 0)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answer = answer;
+        m_holdMs = holdMs;
+    }
+    QList<QByteArray> received() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            pollfd p {m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) {
+                continue;
+            }
+            QByteArray bytes;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(c, buffer, sizeof(buffer))) > 0) {
+                bytes.append(buffer, static_cast<int>(n));
+            }
+            QByteArray answer;
+            int holdMs = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                m_received.append(bytes);
+                answer = m_answer;
+                holdMs = m_holdMs;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            if (!answer.isEmpty()) {
+                (void)!::send(c, answer.constData(), static_cast<size_t>(answer.size()),
+                              MSG_NOSIGNAL);
+            }
+            ::close(c);
+        }
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping {false};
+    mutable std::mutex m_mutex;
+    QByteArray m_answer = "ok NAME.json\n";
+    int m_holdMs = 0;
+    QList<QByteArray> m_received;
+};
+#endif
+
 } // namespace
 
 class TestJournal : public QObject
@@ -118,6 +219,10 @@ class TestJournal : public QObject
 private slots:
     void initTestCase()
     {
+        // A delivery service installed on this machine gets none of these
+        // records: the cases that want one start their own.
+        qputenv("TAMVIRON_DELIVER_SOCKET",
+                QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
         QVERIFY(m_dir.isValid());
         support::createWindows();
         Form2->Show();
@@ -659,6 +764,113 @@ private slots:
         journal::ProcessLock second;
         QVERIFY(!second.tryLock(lockPath));
     }
+    // --- The delivery service ---------------------------------------------------
+
+#ifdef Q_OS_LINUX
+    // What the program makes of each answer the service may give, or not give.
+    void handInAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("text");
+        const int taken = journal::HandIn::Taken, refused = journal::HandIn::Refused,
+                  failed = journal::HandIn::Failed;
+        QTest::newRow("taken") << QByteArray("ok 2026-12-15T10-42-07+0300_pc_0123.json\n") << 0
+                               << taken << QStringLiteral("2026-12-15T10-42-07+0300_pc_0123.json");
+        QTest::newRow("refused") << QByteArray("refused not a record: пусто\n") << 0 << refused
+                                 << QStringLiteral("not a record: пусто");
+        QTest::newRow("cannot keep it now")
+            << QByteArray("error no space\n") << 0 << failed << QStringLiteral("no space");
+        QTest::newRow("ok without a name") << QByteArray("ok \n") << 0 << failed << QString();
+        QTest::newRow("closed without a word") << QByteArray() << 0 << failed << QString();
+        QTest::newRow("an answer of another kind")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << 0 << failed << QString();
+        QTest::newRow("an answer after the wait")
+            << QByteArray("ok late.json\n") << 1500 << failed << QString();
+    }
+    void handInAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, holdMs);
+        QFETCH(int, outcome);
+        QFETCH(QString, text);
+        const QString socket = m_dir.filePath(QStringLiteral("answers.socket"));
+        QFile::remove(socket);
+        FakeService service(socket);
+        QVERIFY(service.listening());
+        service.setAnswer(answer, holdMs);
+        const QByteArray record = journal::toJson(sampleRecord());
+        const journal::HandIn got = journal::handIn(socket, record, 500);
+        QCOMPARE(int(got.outcome), outcome);
+        if (!text.isEmpty()) {
+            QCOMPARE(got.text, text);
+        }
+        QCOMPARE(service.received(), QList<QByteArray> {record});
+    }
+
+    void handInWithoutAService()
+    {
+        // The socket's file left behind by a service that is gone.
+        const QString socket = m_dir.filePath(QStringLiteral("stale.socket"));
+        QFile::remove(socket);
+        {
+            FakeService gone(socket);
+        }
+        QVERIFY(journal::deliveryInstalled(socket));
+        QCOMPARE(journal::handIn(socket, "{}").outcome, journal::HandIn::Failed);
+        QVERIFY(!journal::deliveryInstalled(m_dir.filePath(QStringLiteral("never"))));
+    }
+
+    // With the service there, the program never writes into the folder,
+    // even one it may write: what the service does not take waits in the
+    // user's spool and goes to the service once it takes records again.
+    void theWriterHandsInAndFallsBack()
+    {
+        QTemporaryDir spoolDir, folder;
+        const QString socket = m_dir.filePath(QStringLiteral("writer.socket"));
+        QFile::remove(socket);
+        FakeService service(socket);
+        QVERIFY(service.listening());
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        journal::Record first = sampleRecord(), second = sampleRecord(), third = sampleRecord();
+        second.ended = first.ended.addSecs(60);
+        third.ended = first.ended.addSecs(120);
+        const auto hand = [&](journal::Writer &writer, const journal::Record &r) {
+            bool done = false, safe = false;
+            writer.submit(journal::fileName(r), journal::toJson(r), this, [&](bool ok) {
+                done = true;
+                safe = ok;
+            });
+            QTRY_VERIFY(done);
+            QVERIFY(safe);
+            writer.waitIdle();
+        };
+        journal::Writer writer(config, spoolDir.path(), socket);
+        hand(writer, first);
+        QCOMPARE(service.received(), QList<QByteArray> {journal::toJson(first)});
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+
+        service.setAnswer("refused a newer format\n");
+        hand(writer, second);
+        QCOMPARE(jsonFiles(spoolDir.path()), QStringList {journal::fileName(second)});
+
+        service.setAnswer("ok NAME.json\n");
+        hand(writer, third);
+        QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+        // The refused one was offered again after it was put aside, and last
+        // after the third.
+        const QList<QByteArray> got = service.received();
+        QVERIFY(got.size() >= 4);
+        QCOMPARE(got.mid(got.size() - 2),
+                 (QList<QByteArray> {journal::toJson(third), journal::toJson(second)}));
+        QVERIFY(writer.finish(5000));
+        QVERIFY(jsonFiles(folder.path()).isEmpty());
+    }
+#endif
+
     // --- Whole runs through the windows ---------------------------------------
 
     void recordedRuns_data()

@@ -24,7 +24,7 @@ inside() {
     git -C "$source" ls-files -z --cached --others --exclude-standard \
         | (cd "$source" && tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$root/src"
     check "make package on $SUITE" \
-        logged in_root "$root" bash -c 'cd /src && tools/setup build && make package' \
+        logged in_root "$root" bash -c "cd /src && tools/setup build && make package${JOBS:+ JOBS=$JOBS}" \
         || {
             tail -n 40 "$LOG"
             # CPack builds everything before it installs, and logs that apart.

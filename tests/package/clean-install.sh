@@ -104,18 +104,103 @@ inside() {
             && grep -qx 'folder=/srv/journal' "$conf"
     }
     check "apt-get install again (an upgrade) keeps the administrator's setting" reinstalled_keeping
+
+    # The delivery service as the package sets it up, and a test handed in
+    # through it by a student, who can then do nothing to the record. No
+    # systemd runs in the root: its socket is started as the unit would
+    # have it, with the release's own systemd-socket-activate.
+    check "the service's system user" bash -c "chroot '$root' getent passwd tamviron | grep -q ':/usr/sbin/nologin$'"
+    # Names as the root has them.
+    in_stat() { chroot "$root" stat -c "$1" "$2" 2>/dev/null; }
+    check "its spool, /var/spool/tamviron, its own and closed to others" \
+        [ "$(in_stat '%U %a' /var/spool/tamviron)" = "tamviron 700" ]
+    check "its socket and timer enabled" \
+        bash -c "[ -L '$root/etc/systemd/system/sockets.target.wants/tamviron-deliver.socket' ] &&
+                 [ -L '$root/etc/systemd/system/timers.target.wants/tamviron-deliver-flush.timer' ]"
+    check "the release's systemd installed beside it" \
+        logged in_root "$root" apt-get install -y -q --no-install-recommends systemd util-linux
+    local units=(tamviron-deliver.socket tamviron-deliver@.service tamviron-deliver-flush.service
+                 tamviron-deliver-flush.timer)
+    # Its manager wants to know its cgroup: the system's, read-only.
+    mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+    verified() {
+        local said
+        said=$(bounded 60 "systemd-analyze verify" chroot "$root" systemd-analyze verify \
+            "${units[@]/#//usr/lib/systemd/system/}" 2>&1)
+        [ -z "$said" ] || { sed 's/^/    /' <<<"$said"; return 1; }
+    }
+    check "systemd-analyze verify: the units as this release's systemd reads them" verified
+    printf 'student=account\n' >>"$conf"
+    in_root "$root" groupadd teachers
+    in_root "$root" useradd --create-home --shell /bin/sh student
+    in_root "$root" install -d -m 2770 -o tamviron -g teachers /srv/journal
+    # The root's top folder is the test's temporary one: others may enter it, as /.
+    chmod 0755 "$root"
+    mkdir -p "$root/run/tamviron"
+    spawn "$root.deliver" chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        systemd-socket-activate --accept --inetd --listen=/run/tamviron/deliver.socket \
+        setpriv --reuid=tamviron --regid=tamviron --clear-groups -- /usr/libexec/tamviron-deliver
+    local service=$SPAWNED
+    check "the socket listens" wait_until 20 test -S "$root/run/tamviron/deliver.socket" || cat "$root.deliver"
+    chmod 0666 "$root/run/tamviron/deliver.socket"
+    spawn "$root.student" chroot "$root" setpriv --reuid=student --regid=student --init-groups -- \
+        env -i DISPLAY="$DISPLAY" HOME=/home/student LANG=C.UTF-8 /usr/bin/tamviron
+    local program=$SPAWNED
+    check "the student's program maps its window" wait_until 30 program_window tamviron
+    # Work 9 on the fifth button, then each question answered with Enter.
+    xdotool mousemove 400 300
+    xdotool key Down Down Down Down Return
+    sleep 1
+    local k
+    for k in 1 2 3 4 5 6; do
+        xdotool key Return
+        sleep 0.5
+    done
+    delivered() { ls "$root"/srv/journal/*.json >/dev/null 2>&1; }
+    check "the test reached the folder through the service" wait_until 20 delivered \
+        || { cat "$root.student" "$root.deliver"; ls -la "$root/home/student/.local/share/tamviron/journal" 2>&1; }
+    local record
+    record=$(ls "$root"/srv/journal/*.json 2>/dev/null | head -n 1)
+    record=/srv/journal/${record##*/}
+    stamped() {
+        local text
+        text=$(tr -d ' \n' <"$root$record")
+        grep -q '"account":"student"' <<<"$text" && grep -q '"received":"20' <<<"$text" \
+            && grep -qF '"doubts":[]' <<<"$text"
+    }
+    check "stamped with the student's account, its arrival and no doubts" stamped
+    check "the service's, for the teachers' group" [ "$(in_stat '%U %G %a' "$record")" = "tamviron teachers 640" ]
+    check "logged: the account, the record, the work and the grade" \
+        grep -q "^tamviron-deliver: handed in by student .*work 9, " "$root.deliver"
+    as_student() { chroot "$root" setpriv --reuid=student --regid=student --init-groups -- "$@" 2>/dev/null; }
+    check "the student cannot read the record" eval "! as_student cat '$record' >/dev/null"
+    check "nor change it" eval "! as_student sh -c 'echo >>$record'"
+    check "nor remove it" eval "! as_student rm -f '$record' && [ -f '$root$record' ]"
+    check "nor place a record beside it" eval "! as_student sh -c 'echo {} >/srv/journal/forged.json'"
+    check "nor read the service's spool" eval "! as_student ls /var/spool/tamviron >/dev/null"
+    kill "$program" "$service" 2>/dev/null
+    wait "$program" "$service" 2>/dev/null
     check "apt-get remove tamviron" logged in_root "$root" apt-get remove -y -q tamviron
     check "the configuration stays after a removal" grep -qx 'folder=/srv/journal' "$conf"
     check "apt-get purge tamviron" logged in_root "$root" apt-get purge -y -q tamviron
     check "dpkg has forgotten it" \
         bash -c "[ -z \"\$(chroot '$root' dpkg-query -W -f='\${db:Status-Status}' tamviron 2>/dev/null | grep -v not-installed)\" ]"
     check "and the configuration is gone" [ ! -e "$conf" ]
+    check "and the service's spool" [ ! -e "$root/var/spool/tamviron" ]
+    kept_by_another() { # directory
+        local top=${1#/usr/}
+        top=${top%%/*}
+        in_root "$root" dpkg-query -S "$1" >/dev/null 2>&1 \
+            || { [ "${1#/usr/}" != "$1" ] && [ -L "$root/$top" ] \
+                 && in_root "$root" dpkg-query -S "/${1#/usr/}" >/dev/null 2>&1; }
+    }
     local path left=()
     while read -r path; do
         [ "$path" = "/." ] && continue
         if [ -d "$root$path" ] && [ ! -L "$root$path" ]; then
-            # A directory may stay while another package keeps it.
-            in_root "$root" dpkg-query -S "$path" >/dev/null 2>&1 || left+=("$path/")
+            # A directory may stay while another package keeps it, under its
+            # own name or, on a merged /usr, under the name without /usr.
+            kept_by_another "$path" || left+=("$path/")
         elif [ -e "$root$path" ] || [ -L "$root$path" ]; then
             left+=("$path")
         fi
