@@ -266,14 +266,26 @@ void StudentForm::fillStudents()
     ListBox2->setItems(std::move(items));
 }
 
+void StudentForm::setWarning(const QString &warning)
+{
+    const bool shown = Label2->caption() == m_warning;
+    m_warning = warning;
+    if (shown || Label2->caption().isEmpty()) {
+        Label2->setCaption(m_warning);
+    }
+}
+
 void StudentForm::FormShow()
 {
     Edit1->clear();
-    Label2->setCaption(QString());
+    // A journal that cannot be written is said before the test, not lost in silence.
+    Label2->setCaption(m_warning);
     m_notListed = false;
     showLayout(hasRoster());
     // Read out after the window's name, before the focused control.
-    announce(spokenText(Label3->caption()));
+    announce(spokenText(m_warning.isEmpty()
+                            ? Label3->caption()
+                            : Label3->caption() + QStringLiteral(". ") + m_warning));
     if (!m_choosing) {
         Edit1->setFocus(Qt::ActiveWindowFocusReason);
         return;
@@ -290,8 +302,8 @@ void StudentForm::FormShow()
 
 void StudentForm::clearRefusal()
 {
-    if (!Label2->caption().isEmpty()) {
-        Label2->setCaption(QString());
+    if (Label2->caption() != m_warning) {
+        Label2->setCaption(m_warning);
     }
 }
 
@@ -357,7 +369,7 @@ void StudentForm::Button3Click()
         return;
     }
     m_notListed = true;
-    Label2->setCaption(QString());
+    Label2->setCaption(m_warning);
     showLayout(false);
     Edit1->setFocus(Qt::OtherFocusReason);
 }

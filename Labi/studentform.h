@@ -54,6 +54,10 @@ public:
     // Opens the form empty for a work; given a name, it calls accepted;
     // cancelled, it calls nothing.
     void Ask(int labNumber, std::function<void(const Answer &)> accepted);
+    // A line the form shows while no refusal is there (empty: none): the
+    // journal cannot record the test.
+    void setWarning(const QString &warning);
+    QString warning() const { return m_warning; }
     // Whether the lists are shown rather than the name's field.
     bool choosing() const { return m_choosing; }
 
@@ -67,6 +71,7 @@ public:
     static constexpr auto StudentCaption = u"Студент";
     static constexpr auto NotListedCaption = u"Нет в списке";
     static constexpr auto TypedHint = u"наберите начало";
+    static constexpr auto NotRecorded = u"Журнал не записывается: сообщите преподавателю.";
 
 public slots:
     void Button1Click();
@@ -89,6 +94,7 @@ private:
     bool m_rosterOnly = false;
     bool m_choosing = false;
     bool m_notListed = false; // «Нет в списке» pressed since the form opened
+    QString m_warning;
     std::vector<QString> m_groups; // the list's ids index it
     std::function<void(const Answer &)> m_accepted;
 };

@@ -404,6 +404,25 @@ QString Spool::defaultFolder()
         + QStringLiteral("/tamviron/journal");
 }
 
+bool Spool::writable(QString *error) const
+{
+    if (!makePrivateFolder(m_folder, error)) {
+        return false;
+    }
+    return canMakeFiles(m_folder, FileMode::Private, error);
+}
+
+bool canMakeFiles(const QString &folder, FileMode mode, QString *error)
+{
+    // Not *.json: a reader never takes it for a record, if it stays.
+    const QString probe = folder + QStringLiteral("/.tamviron-probe-") + newId().left(12);
+    if (!writeNewFile(probe, QByteArray(), error, mode)) {
+        return false;
+    }
+    QFile::remove(probe);
+    return true;
+}
+
 bool Spool::put(const QString &name, const QByteArray &bytes, QString *error)
 {
     if (!makePrivateFolder(m_folder, error)) {
@@ -475,6 +494,17 @@ Delivery Spool::deliver(const QString &name, const QString &journalFolder, QStri
         *error = QStringLiteral("cannot read %1 in the spool: %2").arg(name, why);
         return Delivery::RecordStuck;
     }
+    const Delivery delivery = deliverBytes(name, bytes, journalFolder, error);
+    if (delivery == Delivery::Delivered) {
+        QFile::remove(source);
+        syncFolder(m_folder);
+    }
+    return delivery;
+}
+
+Delivery Spool::deliverBytes(const QString &name, const QByteArray &bytes,
+                             const QString &journalFolder, QString *error) const
+{
     const QFileInfo folder(journalFolder);
     if (!folder.exists()) {
         *error = QStringLiteral("the folder %1 is not there")
@@ -487,11 +517,7 @@ Delivery Spool::deliver(const QString &name, const QString &journalFolder, QStri
         return Delivery::FolderFailed;
     }
     const QString base = name.chopped(5); // less ".json"
-    const auto delivered = [&] {
-        QFile::remove(source);
-        syncFolder(m_folder);
-        return Delivery::Delivered;
-    };
+    const auto delivered = [] { return Delivery::Delivered; };
     // The record's own name, then numbered ones, then random ones: names
     // taken by others (a student may make files of any name in a drop box)
     // never keep a record from the folder.

@@ -20,6 +20,8 @@ enum class FileMode { Private, Group, Shared };
 // failure nothing of it is left where that can be helped.
 bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error,
                   FileMode mode = FileMode::Private);
+// Whether a file can be made in the folder now (one is made and removed).
+bool canMakeFiles(const QString &folder, FileMode mode, QString *error);
 // Renames within one folder, never over an existing file. Sets *refused
 // when the file system or its permissions allow no rename at all.
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool *refused);
@@ -82,6 +84,12 @@ public:
     // and a reader tells a half-written one by its broken JSON. A name
     // someone else took is passed over for a numbered one, then a random one.
     Delivery deliver(const QString &name, const QString &journalFolder, QString *error);
+    // The same for a record the spool does not hold: where the spool cannot
+    // be written, straight into the folder.
+    Delivery deliverBytes(const QString &name, const QByteArray &bytes,
+                          const QString &journalFolder, QString *error) const;
+    // Whether a record could be written into it now.
+    bool writable(QString *error) const;
 
     static constexpr int MaxNumberedNames = 100;
     static constexpr int RandomNames = 8;

@@ -21,7 +21,7 @@ Writer::Writer(Config config, QString spoolFolder, QString socket)
     : m_shared(std::make_shared<Shared>())
 {
     Spool spool(std::move(spoolFolder));
-    m_writer = std::thread(&Writer::write, m_shared, spool, socket);
+    m_writer = std::thread(&Writer::write, m_shared, config, spool, socket);
     m_copier = std::thread(&Writer::copy, m_shared, std::move(config), spool, socket);
 }
 
@@ -72,6 +72,15 @@ bool Writer::finish(int msecs)
     return done;
 }
 
+void Writer::lookAgain()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->lookDue = true;
+    }
+    m_shared->wake.notify_all();
+}
+
 void Writer::waitIdle()
 {
     std::unique_lock lock(m_shared->mutex);
@@ -81,56 +90,130 @@ void Writer::waitIdle()
     });
 }
 
-void Writer::write(std::shared_ptr<Shared> shared, Spool spool, QString socket)
+bool Writer::canRecord(const Config &config, const Spool &spool, const QString &socket)
+{
+    QString error;
+    if (deliveryInstalled(socket) || spool.writable(&error)) {
+        return true;
+    }
+    return config.on && !config.folder.isEmpty()
+        && canMakeFiles(config.folder, FileMode::Shared, &error);
+}
+
+bool Writer::place(const Task &task, const Config &config, Spool &spool, const QString &socket,
+                   bool quiet)
+{
+    if (deliveryInstalled(socket)) {
+        const HandIn answer = handIn(socket, task.bytes);
+        if (answer.outcome == HandIn::Taken) {
+            return true;
+        }
+        if (!quiet) {
+            report(QStringLiteral("the delivery service did not take %1 (%2): it waits in the "
+                                  "spool")
+                       .arg(task.name, answer.text));
+        }
+    }
+    QString error;
+    if (spool.put(task.name, task.bytes, &error)) {
+        return true;
+    }
+    if (!quiet) {
+        report(QStringLiteral("cannot write %1 into the spool %2: %3")
+                   .arg(task.name, QDir::toNativeSeparators(spool.folder()), error));
+    }
+    // No spool: straight into the folder, where the service is not the
+    // folder's only writer.
+    if (!deliveryInstalled(socket) && config.on && !config.folder.isEmpty()) {
+        if (spool.deliverBytes(task.name, task.bytes, config.folder, &error)
+            == Delivery::Delivered) {
+            return true;
+        }
+        if (!quiet) {
+            report(
+                QStringLiteral("cannot write %1 into the folder either: %2").arg(task.name, error));
+        }
+    }
+    return false;
+}
+
+void Writer::write(std::shared_ptr<Shared> shared, Config config, Spool spool, QString socket)
 {
     spool.removeUnfinished();
     for (;;) {
         Task task;
+        bool haveTask = false;
+        bool look = false;
+        std::deque<Task> retry;
         {
             std::unique_lock lock(shared->mutex);
             shared->writing = false;
             shared->idle.notify_all();
-            shared->wake.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });
-            if (shared->tasks.empty()) {
+            const auto due
+                = [&] { return shared->stopping || !shared->tasks.empty() || shared->lookDue; };
+            if (shared->unwritten.empty()) {
+                shared->wake.wait(lock, due);
+            } else {
+                shared->wake.wait_for(lock, std::chrono::milliseconds(RetryMs), due);
+            }
+            look = shared->lookDue;
+            shared->lookDue = false;
+            retry.swap(shared->unwritten);
+            if (!shared->tasks.empty()) {
+                task = std::move(shared->tasks.front());
+                shared->tasks.pop_front();
+                haveTask = true;
+            }
+            if (!haveTask && shared->stopping) {
+                shared->unwritten.swap(retry);
+                for (const Task &lost : shared->unwritten) {
+                    report(QStringLiteral("%1 could be written nowhere, not even into the "
+                                          "spool: the test is not recorded")
+                               .arg(lost.name));
+                }
                 shared->writerDone = true;
                 shared->idle.notify_all();
                 shared->wake.notify_all();
                 return;
             }
-            task = std::move(shared->tasks.front());
-            shared->tasks.pop_front();
             shared->writing = true;
         }
-        bool ok = false;
-        bool handed = false;
-        if (deliveryInstalled(socket)) {
-            const HandIn answer = handIn(socket, task.bytes);
-            handed = ok = answer.outcome == HandIn::Taken;
-            if (!handed) {
-                report(QStringLiteral("the delivery service did not take %1 (%2): it waits "
-                                      "in the spool")
-                           .arg(task.name, answer.text));
+        // Those that waited go first, quietly: they were said once.
+        bool placed = true;
+        std::deque<Task> still;
+        for (Task &waiting : retry) {
+            if (placed && place(waiting, config, spool, socket, true)) {
+                report(QStringLiteral("%1 is recorded at last").arg(waiting.name));
+                continue;
             }
+            placed = false;
+            still.push_back(std::move(waiting));
         }
-        if (!handed) {
-            QString error;
-            ok = spool.put(task.name, task.bytes, &error);
+        bool ok = true;
+        if (haveTask) {
+            ok = still.empty() && place(task, config, spool, socket, false);
+            if (task.done) {
+                if (QObject *context = task.context.data()) {
+                    QMetaObject::invokeMethod(
+                        context, [done = std::move(task.done), ok] { done(ok); },
+                        Qt::QueuedConnection);
+                }
+            }
             if (!ok) {
-                report(QStringLiteral("cannot write %1 into the spool %2: %3")
-                           .arg(task.name, QDir::toNativeSeparators(spool.folder()), error));
+                task.done = nullptr;
+                still.push_back(std::move(task));
             }
         }
-        if (task.done) {
-            if (QObject *context = task.context.data()) {
-                QMetaObject::invokeMethod(
-                    context, [done = std::move(task.done), ok] { done(ok); }, Qt::QueuedConnection);
-            }
-        }
+        const bool recordable = still.empty() && (!look || canRecord(config, spool, socket));
         {
+            std::lock_guard lock(shared->mutex);
+            for (Task &waiting : still) {
+                shared->unwritten.push_back(std::move(waiting));
+            }
+            shared->recordable = recordable;
             // Also after a hand-in: a service that answers again takes what
             // waits in the spool.
-            std::lock_guard lock(shared->mutex);
-            shared->copyDue = shared->copyDue || ok;
+            shared->copyDue = shared->copyDue || (haveTask && ok);
         }
         shared->wake.notify_all();
     }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -46,6 +47,16 @@ public:
     // Tests: blocks until every record is written and no copy is running.
     void waitIdle();
 
+    // Whether a record could be written anywhere (the delivery service, the
+    // spool, the folder itself) when the journal's thread last looked: the
+    // program says so before a test rather than lose it in silence.
+    bool recordable() const { return m_shared->recordable; }
+    // Has the journal's thread look again, off the window's thread.
+    void lookAgain();
+    // How long a record that could be written nowhere waits before it is
+    // tried again (and with each later one).
+    static constexpr int RetryMs = 15000;
+
 private:
     struct Task
     {
@@ -60,6 +71,11 @@ private:
         std::condition_variable wake; // a task, a copy due, or the end
         std::condition_variable idle;
         std::deque<Task> tasks;
+        // Records that could be written nowhere, kept to be written once
+        // anything can be.
+        std::deque<Task> unwritten;
+        std::atomic<bool> recordable {true};
+        bool lookDue = true;
         bool writing = false;
         bool copyDue = true; // at start: what earlier runs left
         bool copying = false;
@@ -68,7 +84,11 @@ private:
         bool copierDone = false;
     };
 
-    static void write(std::shared_ptr<Shared> shared, Spool spool, QString socket);
+    static void write(std::shared_ptr<Shared> shared, Config config, Spool spool, QString socket);
+    // Writes a record where it can go: the service, the spool, the folder.
+    static bool place(const Task &task, const Config &config, Spool &spool, const QString &socket,
+                      bool quiet);
+    static bool canRecord(const Config &config, const Spool &spool, const QString &socket);
     static void copy(std::shared_ptr<Shared> shared, Config config, Spool spool, QString socket);
     static void deliverAll(const Config &config, Spool &spool, const QString &socket);
 

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include "forms/controls.h"
+
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -64,6 +66,33 @@ JournalRecorder::JournalRecorder(const journal::Config &config, TForm2 *form2, T
             beforeTest(labNumber, std::move(start));
         };
     }
+    // Under the list's «Выход», only while no test can be recorded.
+    static constexpr forms::LabelDesign NotRecordedLine {"JournalLine",
+                                                         8,
+                                                         532,
+                                                         784,
+                                                         16,
+                                                         StudentForm::NotRecorded,
+                                                         11,
+                                                         forms::Bold,
+                                                         forms::colors::Red,
+                                                         Qt::AlignHCenter,
+                                                         false,
+                                                         false};
+    m_notRecorded = forms::makeLabel(form2, NotRecordedLine);
+    m_notRecorded->hide();
+    auto *follow = new QTimer(this);
+    follow->setInterval(LineMs);
+    connect(follow, &QTimer::timeout, this, &JournalRecorder::followRecordable);
+    follow->start();
+    auto *look = new QTimer(this);
+    look->setInterval(LookAgainMs);
+    connect(look, &QTimer::timeout, this, [this] {
+        if (!m_writer->recordable()) {
+            m_writer->lookAgain();
+        }
+    });
+    look->start();
     form3->observer = this;
 #ifdef Q_OS_WIN
     m_sessionEnd = std::make_unique<SessionEnd>(this);
@@ -85,8 +114,23 @@ void JournalRecorder::waitIdle()
     m_writer->waitIdle();
 }
 
+void JournalRecorder::followRecordable()
+{
+    const bool recordable = m_writer->recordable();
+    if (m_notRecorded->isHidden() != recordable) {
+        m_notRecorded->setVisible(!recordable);
+    }
+    if (m_studentForm) {
+        m_studentForm->setWarning(recordable ? QString()
+                                             : QString::fromUtf16(StudentForm::NotRecorded));
+    }
+}
+
 void JournalRecorder::beforeTest(int labNumber, std::function<void()> start)
 {
+    // What the journal's thread found last, said in the form; it looks again.
+    followRecordable();
+    m_writer->lookAgain();
     // The file may have changed since: what a look finds reaches the form
     // while it is open.
     if (m_rosterWatch) {

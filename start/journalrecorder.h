@@ -38,6 +38,15 @@ public:
     QString lastId() const { return m_record.id; }
     // The roster's file as last read, where the configuration names one.
     journal::RosterWatch *rosterWatch() const { return m_rosterWatch; }
+    // Has the journal's thread look again whether anything can be written,
+    // and write what waits for it (tests; a test about to start does it too).
+    void lookAgain() { m_writer->lookAgain(); }
+    // The selection window's line while the journal cannot record a test.
+    forms::TLabel *notRecordedLine() const { return m_notRecorded; }
+    // How often the line follows what the journal's thread found, and how
+    // often that thread looks again while nothing can be written.
+    static constexpr int LineMs = 1000;
+    static constexpr int LookAgainMs = 20000;
     // Tests: another account than the one logged in.
     void setAccount(const journal::Account &account) { m_account = account; }
 
@@ -75,6 +84,8 @@ private:
     TForm3 *m_form3;
     StudentForm *m_studentForm = nullptr;
     journal::RosterWatch *m_rosterWatch = nullptr;
+    forms::TLabel *m_notRecorded = nullptr;
+    void followRecordable();
     std::unique_ptr<journal::Writer> m_writer;
 
     QString m_student; // for the run about to start

@@ -6,8 +6,8 @@
 #include "LRN1/selection.h"
 #include "Labi/studentform.h"
 #include "journal/config.h"
-#include "journal/reader.h"
 #include "journal/handin.h"
+#include "journal/reader.h"
 #include "journal/record.h"
 #include "journal/rosterwatch.h"
 #include "journal/spool.h"
@@ -887,6 +887,54 @@ private slots:
         QTest::newRow("a question timed out") << "timeout"
                                               << "grade" << 6;
     }
+    // Neither the spool nor the folder can be written: the selection window
+    // and the name's form say so before a test, the test still ends with its
+    // grade, and the record reaches the folder once it is there.
+    void aJournalThatCannotRecordSaysSo()
+    {
+        QTemporaryDir base;
+        // A file where the spool's folder would be: no spool, even for root.
+        writeFile(base.filePath(QStringLiteral("home")), "a file, not a folder");
+        const QString folder = base.filePath(QStringLiteral("journal"));
+        journal::Config config;
+        config.on = true;
+        config.folder = folder;
+        auto recorder = std::make_unique<JournalRecorder>(
+            config, Form2, Form3, base.filePath(QStringLiteral("home/spool")));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->notRecordedLine()->isVisible(), 5000);
+        QCOMPARE(recorder->notRecordedLine()->caption(),
+                 QString::fromUtf16(StudentForm::NotRecorded));
+
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::NotRecorded));
+        // A refusal in its place, and the warning back once the name is typed.
+        form->Button1->click();
+        QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::Refusal));
+        QTest::keyClicks(form->Edit1, QStringLiteral("Petrov Petr, IB-22"));
+        QCOMPARE(form->Label2->caption(), QString::fromUtf16(StudentForm::NotRecorded));
+        form->Button1->click();
+        QTRY_VERIFY(Form3->isVisible());
+        for (int k = 1; k <= 6; ++k) {
+            rightButton()->click();
+        }
+        // The grade all the same, once the spool's wait is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form3->Label10->caption().isEmpty(), 5000);
+        support::leaveTest();
+
+        // The folder appears: the waiting record goes straight there.
+        QVERIFY(QDir().mkpath(folder));
+        recorder->lookAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(jsonFiles(folder).size() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder->notRecordedLine()->isVisible(), 5000);
+        recorder.reset();
+        const journal::Parsed parsed
+            = journal::fromJson(readFile(folder + u'/' + jsonFiles(folder).first()));
+        QVERIFY(parsed.record);
+        QCOMPARE(parsed.record->right, 6);
+    }
+
     void recordedRuns()
     {
         QFETCH(QString, how);

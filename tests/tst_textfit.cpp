@@ -111,6 +111,7 @@ private slots:
         QList<QPair<forms::TLabel *, QString>> texts {
             {form.Label2, QString::fromUtf16(StudentForm::Refusal)},
             {form.Label2, QString::fromUtf16(StudentForm::ChoiceRefusal)},
+            {form.Label2, QString::fromUtf16(StudentForm::NotRecorded)},
         };
         for (const bank::LabBlock *block : bank::LabBlocks) {
             texts.append({form.Label3, StudentForm::workLine(block->labNumber)});
