@@ -2,7 +2,10 @@
 
 #include "view.h"
 
+#include "bank/paper.h"
 #include "journal/results.h"
+
+#include <algorithm>
 
 namespace journalview {
 
@@ -23,6 +26,30 @@ QString termOf(const QDate &day)
         .arg(autumn ? QStringLiteral("осенний") : QStringLiteral("весенний"))
         .arg(first)
         .arg(first + 1);
+}
+
+Days termDays(const QDate &day)
+{
+    if (!day.isValid()) {
+        return {};
+    }
+    if (day.month() >= 2 && day.month() <= 8) {
+        return {QDate(day.year(), 2, 1), QDate(day.year(), 8, 31)};
+    }
+    const int first = day.month() >= 9 ? day.year() : day.year() - 1;
+    return {QDate(first, 9, 1), QDate(first + 1, 1, 31)};
+}
+
+Days latestTerm(const journal::Results &results)
+{
+    QDate latest;
+    for (const journal::Entry &entry : results.entries()) {
+        const QDate day = entry.record.started.date();
+        if (!latest.isValid() || day > latest) {
+            latest = day;
+        }
+    }
+    return termDays(latest);
 }
 
 QString ruleText(journal::SheetRule rule)
@@ -82,6 +109,41 @@ QString gradeShort(int rank)
         .arg(QString::fromUtf16(words[rank]));
 }
 
+QString sheetTitle()
+{
+    return QStringLiteral("Ведомость результатов тестов по лабораторным работам");
+}
+
+namespace {
+
+// A field left empty: a line to write it on by hand.
+QString orBlank(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("________________________") : text;
+}
+
+} // namespace
+
+QStringList sheetHeadingLines(const journal::Sheet &sheet, const SheetHeading &heading)
+{
+    const QString group = heading.group.trimmed().isEmpty() ? sheet.options.group : heading.group;
+    const QDate made = heading.made.isValid() ? heading.made : QDate::currentDate();
+    return {
+        QStringLiteral("Дисциплина: ") + orBlank(heading.discipline),
+        QStringLiteral("Группа: ") + orBlank(group),
+        QStringLiteral("Семестр: ") + orBlank(heading.term),
+        QStringLiteral("Преподаватель: ") + orBlank(heading.teacher),
+        QStringLiteral("Правило: ") + orBlank(heading.ruleText),
+        QStringLiteral("Зачтено: ") + orBlank(heading.passText),
+        QStringLiteral("Составлено: ") + made.toString(QStringLiteral("dd.MM.yyyy")),
+    };
+}
+
+QString sheetName(const journal::SheetRow &row)
+{
+    return row.unlisted ? row.name + QStringLiteral(" (нет в списке)") : row.name;
+}
+
 QByteArray sheetCsv(const journal::Sheet &sheet)
 {
     CsvLines lines;
@@ -98,6 +160,115 @@ QByteArray sheetCsv(const journal::Sheet &sheet)
         lines.add(fields);
     }
     return lines.bytes();
+}
+
+namespace {
+
+paper::Sheet sheetPaper(const journal::Sheet &sheet, const SheetHeading &heading)
+{
+    paper::Sheet paper;
+    const QString group = heading.group.trimmed().isEmpty() ? sheet.options.group : heading.group;
+    paper.title = QStringLiteral("Ведомость результатов тестов: ") + group;
+    paper.creator = QStringLiteral("Тамвирон, журнал");
+    // A column a work: the width of the page turned.
+    paper.orientation = QPageLayout::Landscape;
+    return paper;
+}
+
+paper::Table sheetTable(const journal::Sheet &sheet, const SheetHeading &heading)
+{
+    paper::Table table;
+    table.heading = sheetTitle();
+    table.preface = sheetHeadingLines(sheet, heading);
+
+    // The number and «Зачтено» as wide as their figures, the name at least a
+    // fifth of the page; the works share the rest, no wider than «3 удовл.
+    // (2)» needs on a line. Eighteen works take a smaller face.
+    const int works = static_cast<int>(sheet.works.size());
+    constexpr qreal NumberShare = 0.035;
+    constexpr qreal PassedShare = 0.065;
+    constexpr qreal LeastNameShare = 0.20;
+    const qreal workShare
+        = works > 0 ? std::min(0.075, (1 - NumberShare - PassedShare - LeastNameShare) / works) : 0;
+    const qreal nameShare
+        = std::min(0.40, 1 - NumberShare - PassedShare - workShare * qreal(works));
+    table.cellPoints = works <= 12 ? 8.5 : works <= 15 ? 8 : 7.5;
+    table.columns.push_back({QStringLiteral("№"), NumberShare, true});
+    table.columns.push_back({QStringLiteral("Студент"), nameShare});
+    for (const int work : sheet.works) {
+        table.columns.push_back({QStringLiteral("ЛР %1").arg(work), workShare});
+    }
+    table.columns.push_back({QStringLiteral("Зачтено"), PassedShare});
+
+    int number = 0;
+    for (const journal::SheetRow &row : sheet.rows) {
+        QStringList cells {QString::number(++number), sheetName(row)};
+        for (const journal::SheetCell &cell : row.cells) {
+            QString text;
+            if (cell.attempts > 0) {
+                text = cell.hasGrade() ? gradeShort(cell.grade) : QStringLiteral("—");
+                if (cell.attempts > 1) {
+                    text += QStringLiteral(" (%1)").arg(cell.attempts);
+                }
+            }
+            cells << text;
+        }
+        cells << QStringLiteral("%1 из %2").arg(row.passed).arg(row.attempted);
+        table.rows.push_back(cells);
+    }
+    table.totalsFrom = static_cast<int>(table.rows.size());
+    QStringList passed {QString(), QStringLiteral("Зачтено")};
+    QStringList attempted {QString(), QStringLiteral("Сдавали")};
+    for (const journal::SheetColumnTotals &total : sheet.totals) {
+        passed << QString::number(total.passed);
+        attempted << QString::number(total.attempted);
+    }
+    table.rows.push_back(passed);
+    table.rows.push_back(attempted);
+
+    // The bank's titles end with a full stop, or with dots where it cut them.
+    QStringList titles;
+    for (const int work : sheet.works) {
+        QString title = shortTitle(work);
+        if (title.endsWith(u'.') && !title.endsWith(QStringLiteral(".."))) {
+            title.chop(1);
+        }
+        titles << QStringLiteral("ЛР %1 — %2").arg(work).arg(title);
+    }
+    table.closing = QStringLiteral("В клетке — оценка (%1), в скобках — число попыток, если их "
+                                   "больше одной; «—» — работа начата, но не закончена. "
+                                   "Зачтено — работ с оценкой %2 из начатых.")
+                        .arg(ruleText(sheet.options.rule), passText(sheet.options.passFrom));
+    if (!titles.isEmpty()) {
+        table.closing += QStringLiteral("\nРаботы: ") + titles.join(QStringLiteral("; "));
+        if (!table.closing.endsWith(u'.')) {
+            table.closing += u'.';
+        }
+    }
+    table.signatures
+        = QStringList {QStringLiteral("Преподаватель:"), QStringLiteral("Заведующий кафедрой:")};
+    return table;
+}
+
+} // namespace
+
+bool sheetPdf(const QString &path, const journal::Sheet &sheet, const SheetHeading &heading,
+              QString *error, const Progress &progress)
+{
+    return paper::printTable(path, sheetPaper(sheet, heading), sheetTable(sheet, heading), error,
+                             progress);
+}
+
+QPageLayout sheetPageLayout()
+{
+    return paper::pageLayout(sheetPaper({}, {}));
+}
+
+bool drawSheet(QPagedPaintDevice &device, QPainter &painter, const journal::Sheet &sheet,
+               const SheetHeading &heading, const Progress &progress)
+{
+    return paper::drawTable(device, painter, sheetPaper(sheet, heading), sheetTable(sheet, heading),
+                            progress);
 }
 
 } // namespace journalview

@@ -771,8 +771,8 @@ private slots:
         QTest::newRow("a file for the folder")
             << QStringList {u"--items"_qs, u"%FOLDER%/broken.json"_qs} << 1
             << u"cannot read the folder"_qs;
-        QTest::newRow("an unknown option") << QStringList {u"--csv"_qs, folder, u"--group"_qs} << 2
-                                           << u"unknown option --group"_qs;
+        QTest::newRow("an unknown option") << QStringList {u"--csv"_qs, folder, u"--colour"_qs} << 2
+                                           << u"unknown option --colour"_qs;
         QTest::newRow("two commands") << QStringList {u"--csv"_qs, folder, u"--items"_qs, folder}
                                       << 2 << u"one command at a time: --csv, --items"_qs;
         QTest::newRow("a second folder")
