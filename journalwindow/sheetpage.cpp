@@ -271,6 +271,7 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
 SheetPage::SheetPage(QWidget *parent) : JournalPage(QStringLiteral("&Ведомость"), parent)
 {
     setObjectName(QStringLiteral("SheetPage"));
+    qRegisterMetaType<journal::RosterEntry>();
     auto *layout = new QVBoxLayout(this);
 
     m_message = new QLabel(this);

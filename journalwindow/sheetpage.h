@@ -24,6 +24,8 @@ class QTableView;
 class QTableWidget;
 struct LoadedFolder;
 
+Q_DECLARE_METATYPE(journal::RosterEntry)
+
 // A row a student, then the totals; «Зачтено» first, where it stays in
 // view, then a column a work.
 class SheetModel : public QAbstractTableModel

@@ -5,6 +5,9 @@
 #include "bank/paper.h"
 #include "journal/results.h"
 
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+
 #include <algorithm>
 
 namespace journalview {
@@ -175,24 +178,56 @@ paper::Sheet sheetPaper(const journal::Sheet &sheet, const SheetHeading &heading
     return paper;
 }
 
-paper::Table sheetTable(const journal::Sheet &sheet, const SheetHeading &heading)
+// The largest face, of those a sheet is read in, whose every cell fits its
+// column on one line with room to spare (a printer's metrics are not quite
+// the PDF's, and a grade broken in two would turn a page's rows over); else
+// the largest whose grades fit, the attempts on a second line.
+qreal cellPoints(const std::vector<QStringList> &rows, int firstWork, int works, qreal width)
+{
+    // Measured large, where hinting rounds least, then scaled to points.
+    constexpr qreal Measured = 100;
+    const QFontMetricsF metrics(paper::face(paper::BodyFamily, Measured));
+    const qreal toPoints = 72.0 / metrics.fontDpi() / Measured;
+    qreal widest = 0;
+    qreal widestGrade = 0;
+    for (const QStringList &row : rows) {
+        for (int c = firstWork; c < firstWork + works && c < row.size(); ++c) {
+            const QString &text = row[c];
+            widest = std::max(widest, metrics.horizontalAdvance(text) * toPoints);
+            widestGrade = std::max(
+                widestGrade,
+                metrics.horizontalAdvance(text.section(QStringLiteral(" ("), 0, 0)) * toPoints);
+        }
+    }
+    constexpr qreal Faces[] = {8.5, 8.0, 7.5, 7.0};
+    for (const qreal needed : {widest, widestGrade}) {
+        for (const qreal points : Faces) {
+            if (needed * points <= 0.9 * width) {
+                return points;
+            }
+        }
+    }
+    return 6.5;
+}
+
+// On paper this wide, in points.
+paper::Table sheetTable(const journal::Sheet &sheet, const SheetHeading &heading, qreal pageWidth)
 {
     paper::Table table;
     table.heading = sheetTitle();
     table.preface = sheetHeadingLines(sheet, heading);
 
-    // The number and «Зачтено» as wide as their figures, the name at least a
-    // fifth of the page; the works share the rest, no wider than «3 удовл.
-    // (2)» needs on a line. Eighteen works take a smaller face.
+    // The number and «Зачтено» as wide as their figures, the name at least
+    // what a long one takes in small type; the works share the rest, each at
+    // most what «3 удовл. (2)» needs.
     const int works = static_cast<int>(sheet.works.size());
-    constexpr qreal NumberShare = 0.035;
-    constexpr qreal PassedShare = 0.065;
-    constexpr qreal LeastNameShare = 0.20;
+    constexpr qreal NumberShare = 0.03;
+    constexpr qreal PassedShare = 0.05;
+    constexpr qreal LeastNameShare = 0.17;
     const qreal workShare
         = works > 0 ? std::min(0.075, (1 - NumberShare - PassedShare - LeastNameShare) / works) : 0;
     const qreal nameShare
         = std::min(0.40, 1 - NumberShare - PassedShare - workShare * qreal(works));
-    table.cellPoints = works <= 12 ? 8.5 : works <= 15 ? 8 : 7.5;
     table.columns.push_back({QStringLiteral("№"), NumberShare, true});
     table.columns.push_back({QStringLiteral("Студент"), nameShare});
     for (const int work : sheet.works) {
@@ -216,6 +251,8 @@ paper::Table sheetTable(const journal::Sheet &sheet, const SheetHeading &heading
         cells << QStringLiteral("%1 из %2").arg(row.passed).arg(row.attempted);
         table.rows.push_back(cells);
     }
+    // The cell's own padding, 3 pixels a side.
+    table.cellPoints = cellPoints(table.rows, 2, works, workShare * pageWidth - 4.5);
     table.totalsFrom = static_cast<int>(table.rows.size());
     QStringList passed {QString(), QStringLiteral("Зачтено")};
     QStringList attempted {QString(), QStringLiteral("Сдавали")};
@@ -255,8 +292,9 @@ paper::Table sheetTable(const journal::Sheet &sheet, const SheetHeading &heading
 bool sheetPdf(const QString &path, const journal::Sheet &sheet, const SheetHeading &heading,
               QString *error, const Progress &progress)
 {
-    return paper::printTable(path, sheetPaper(sheet, heading), sheetTable(sheet, heading), error,
-                             progress);
+    const paper::Sheet paper = sheetPaper(sheet, heading);
+    const qreal width = paper::pageLayout(paper).paintRect(QPageLayout::Point).width();
+    return paper::printTable(path, paper, sheetTable(sheet, heading, width), error, progress);
 }
 
 QPageLayout sheetPageLayout()
@@ -267,8 +305,10 @@ QPageLayout sheetPageLayout()
 bool drawSheet(QPagedPaintDevice &device, QPainter &painter, const journal::Sheet &sheet,
                const SheetHeading &heading, const Progress &progress)
 {
-    return paper::drawTable(device, painter, sheetPaper(sheet, heading), sheetTable(sheet, heading),
-                            progress);
+    // The printer's paper, whatever the teacher chose in its dialog.
+    const qreal width = device.width() * 72.0 / device.logicalDpiX();
+    return paper::drawTable(device, painter, sheetPaper(sheet, heading),
+                            sheetTable(sheet, heading, width), progress);
 }
 
 } // namespace journalview
