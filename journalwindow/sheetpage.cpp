@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -417,11 +419,17 @@ SheetPage::SheetPage(QWidget *parent) : JournalPage(QStringLiteral("&Ведом�
             [this] { remember(QStringLiteral("sheet/rule"), m_rule->currentData()); });
     connect(m_passFrom, qOverload<int>(&QComboBox::activated), this,
             [this] { remember(QStringLiteral("sheet/passFrom"), m_passFrom->currentData()); });
-    connect(m_discipline, &QLineEdit::editingFinished, this, [this] {
-        remember(QStringLiteral("sheet/discipline"), m_discipline->text().trimmed());
-    });
-    connect(m_teacher, &QLineEdit::editingFinished, this,
-            [this] { remember(QStringLiteral("sheet/teacher"), m_teacher->text().trimmed()); });
+    // Written when the teacher leaves a field changed, not when Tab passes it.
+    const auto rememberField = [this](QLineEdit *field, const QString &key) {
+        connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
+            if (field->isModified()) {
+                field->setModified(false);
+                remember(key, field->text().trimmed());
+            }
+        });
+    };
+    rememberField(m_discipline, QStringLiteral("sheet/discipline"));
+    rememberField(m_teacher, QStringLiteral("sheet/teacher"));
     // The term follows the days until the teacher writes one; emptied, it
     // follows them again.
     connect(m_term, &QLineEdit::textEdited, this,
@@ -757,5 +765,15 @@ AttemptsDialog::AttemptsDialog(std::shared_ptr<const journal::Results> results,
     if (!m_entries.empty()) {
         m_attempts->setCurrentCell(0, 0);
     }
-    resize(760, 360);
+    // As wide as its columns, within the screen.
+    int width = 2 * m_attempts->frameWidth()
+        + m_attempts->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (int c = 0; c < m_attempts->columnCount(); ++c) {
+        width += m_attempts->columnWidth(c);
+    }
+    const QMargins margins = layout->contentsMargins();
+    width += margins.left() + margins.right();
+    const QRect screen
+        = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(std::min(std::max(width, 560), screen.width() * 9 / 10), 360);
 }

@@ -95,7 +95,9 @@ QString cellDetail(const journal::SheetCell &cell)
         return QStringLiteral("нет попыток");
     }
     if (!cell.hasGrade()) {
-        return attemptsText(cell.attempts) + QStringLiteral(", не закончены");
+        return attemptsText(cell.attempts)
+            + (cell.attempts == 1 ? QStringLiteral(", не закончена")
+                                  : QStringLiteral(", не закончены"));
     }
     return attemptsText(cell.attempts) + QStringLiteral(", ")
         + cell.day.toString(QStringLiteral("dd.MM.yyyy"));

@@ -515,6 +515,9 @@ private slots:
                  (QStringList {u"rule"_qs, u"passFrom"_qs, u"sheetFrom"_qs, u"sheetTo"_qs,
                                u"discipline"_qs, u"term"_qs, u"teacher"_qs, u"sheet"_qs,
                                u"addStudent"_qs, u"group"_qs}));
+        // Passed through, nothing is written.
+        QVERIFY(!settingOf(QStringLiteral("sheet/teacher")).isValid());
+        QVERIFY(!settingOf(QStringLiteral("sheet/discipline")).isValid());
 
         type(group, QStringLiteral("х"));
         QCOMPARE(group->currentText(), QStringLiteral("ХТ-23"));
@@ -547,6 +550,40 @@ private slots:
             QVERIFY2(!letters.contains(letter), qPrintable(letter));
             letters << letter;
         }
+    }
+
+    // What the teacher chose and wrote is there the next time: the rule,
+    // the pass mark, the discipline, the teacher.
+    void whatTheTeacherChoseStays()
+    {
+        {
+            SheetPage page;
+            page.setData(*loaded(sheetclass::results()), false);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowActive(&page));
+            auto *rule = page.findChild<QComboBox *>(QStringLiteral("rule"));
+            rule->setFocus();
+            QTest::keyClick(rule, Qt::Key_Down);
+            auto *pass = page.findChild<QComboBox *>(QStringLiteral("passFrom"));
+            pass->setFocus();
+            QTest::keyClick(pass, Qt::Key_Down);
+            for (const char *name : {"teacher", "discipline"}) {
+                auto *field = page.findChild<QLineEdit *>(QLatin1String(name));
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, QStringLiteral("Ivanov I. I."));
+                QTest::keyClick(field, Qt::Key_Tab);
+            }
+        }
+        SheetPage again;
+        QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("rule"))->currentText(),
+                 QStringLiteral("последняя попытка"));
+        QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("passFrom"))->currentText(),
+                 QStringLiteral("Хорошо"));
+        QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("teacher"))->text(),
+                 QStringLiteral("Ivanov I. I."));
+        QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("discipline"))->text(),
+                 QStringLiteral("Ivanov I. I."));
     }
 
     // Enter on a cell lists the attempts behind it, every spelling the
@@ -706,6 +743,43 @@ private slots:
         JournalWindow again;
         QVERIFY(openOn(again, folder));
         QCOMPARE(again.sheetPage()->sheet().rows.size(), std::size_t(6));
+    }
+
+    // On the lab's old screen the choices and the button fit their rows
+    // whole, and the names stay in view as the works scroll sideways.
+    void fitsTheLabsScreen()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("under Wine the offscreen platform's faces are half as wide again as a desktop's");
+#endif
+        setSetting(QStringLiteral("roster"), m_roster);
+        JournalWindow window;
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(1024, 768 - 30 - 26);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openOn(window, m_folder));
+        window.resize(1024, 768 - 30 - 26);
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(window.sheetPage());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        SheetPage *sheet = window.sheetPage();
+        for (const char *name : {"group", "rule", "passFrom", "sheetFrom", "sheetTo", "discipline",
+                                 "term", "teacher", "addStudent", "sheet"}) {
+            auto *field = sheet->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(field && field->isVisible(), name);
+            const QRect at(field->mapTo(sheet, QPoint(0, 0)), field->size());
+            QVERIFY2(sheet->rect().contains(at), name);
+            QVERIFY2(field->width() >= field->minimumSizeHint().width(), name);
+        }
+        // A grade in bold whole in its column.
+        QFont bold = sheet->view()->font();
+        bold.setBold(true);
+        QVERIFY(sheet->view()->columnWidth(SheetModel::FirstWork)
+                > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Удовлетворительно")));
+        QVERIFY(
+            sheet->view()->verticalHeader()->width()
+            > sheet->view()->fontMetrics().horizontalAdvance(QStringLiteral("Васильев Дмитрий")));
     }
 
     // Ctrl+P prints on «Ведомость»; on the other pages it is what it was,
