@@ -48,12 +48,13 @@ protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
-// A name as long as a student typed it is cut in the row's head; the
-// tooltip has it whole.
+// A name as long as a student typed it is cut in the row's head, on one
+// line; the tooltip has it whole.
 QString headName(const QString &name)
 {
     constexpr int Longest = 60;
-    return name.size() > Longest ? name.left(Longest - 1) + QChar(0x2026) : name;
+    const QString line = name.simplified();
+    return line.size() > Longest ? line.left(Longest - 1) + QChar(0x2026) : line;
 }
 
 QFont detailFont(const QFont &font)

@@ -43,6 +43,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -415,6 +416,48 @@ private slots:
         QCOMPARE(heading.group, QStringLiteral("ИБ-21"));
         QCOMPARE(heading.ruleText, journalview::ruleText(journal::SheetRule(rule)));
         QCOMPARE(heading.passText, journalview::passText(passFrom));
+    }
+
+    // A name a student typed is hostile: shown as typed in the tooltip and
+    // to a screen reader, on one line and cut short in the row's head, never
+    // run as a formula by a spreadsheet.
+    void typedNamesAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("markup") << u"<b>Петров</b> <img src=x>Пётр, ИБ-21"_qs;
+        QTest::newRow("a line break") << u"Сидоров\nИван, ИБ-21"_qs;
+        QTest::newRow("a formula") << u"=HYPERLINK(\"http://example.org\"), ИБ-21"_qs;
+        QTest::newRow("a page long") << QString(u"Сидоров "_qs.repeated(80) + u"Иван, ИБ-21"_qs);
+    }
+    void typedNamesAsTyped()
+    {
+        QFETCH(QString, typed);
+        std::vector<journal::Record> all = sheetclass::records();
+        all.push_back(records::make(typed, 10, records::at(11, 20, 9), {1, 1, 1, 1, 1, 1}));
+        journal::Context context;
+        context.directory = std::make_shared<const journal::Directory>(sheetclass::roster(),
+                                                                       journal::Decisions());
+        SheetPage page;
+        page.setData(*loaded(journal::Results(records::entries(all), context)), false);
+        const journal::Sheet &sheet = page.sheet();
+        const auto row
+            = std::find_if(sheet.rows.begin(), sheet.rows.end(), [](const journal::SheetRow &r) {
+                  return r.unlisted && !r.name.startsWith(u"Петров Пётр, ИБ-21"_qs);
+              });
+        QVERIFY(row != sheet.rows.end());
+        const int at = int(row - sheet.rows.begin());
+        SheetModel *model = page.model();
+        const QString head = model->headerData(at, Qt::Vertical, Qt::DisplayRole).toString();
+        QVERIFY2(!head.contains(u'\n') && head.size() <= 64, qPrintable(head));
+        QTextDocument shown;
+        shown.setHtml(model->headerData(at, Qt::Vertical, Qt::ToolTipRole).toString());
+        QCOMPARE(shown.toPlainText(), journalview::sheetName(*row));
+        const QString said
+            = model->index(at, SheetModel::FirstWork + 1).data(Qt::AccessibleTextRole).toString();
+        QVERIFY(said.startsWith(journalview::sheetName(*row) + QStringLiteral(", ЛР 10: Отлично")));
+        const QString csv = QString::fromUtf8(journalview::sheetCsv(sheet));
+        QVERIFY(csv.contains(journalview::csvText(row->name) + u";;Отлично"_qs));
+        QVERIFY(!csv.contains(u"\r\n=HYPERLINK"_qs));
     }
 
     // The days open on the term of the latest test; the term's field
