@@ -10,6 +10,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <memory>
 
 namespace paper {
 
@@ -19,17 +20,21 @@ constexpr qreal FooterPoints = 9;
 
 void setUpPages(QPdfWriter &writer, const Sheet &sheet)
 {
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), sheet.orientation,
-                                     sheet.orientation == QPageLayout::Portrait
-                                         ? QMarginsF(20, 15, 15, 12)
-                                         : QMarginsF(15, 15, 12, 12),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(pageLayout(sheet));
     writer.setResolution(96); // text stays vector; this only sets the unit
     writer.setTitle(sheet.title);
     writer.setCreator(sheet.creator);
 }
 
 } // namespace
+
+QPageLayout pageLayout(const Sheet &sheet)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), sheet.orientation,
+                       sheet.orientation == QPageLayout::Portrait ? QMarginsF(20, 15, 15, 12)
+                                                                  : QMarginsF(15, 15, 12, 12),
+                       QPageLayout::Millimeter);
+}
 
 QFont face(const char *family, qreal points, bool bold)
 {
@@ -167,7 +172,7 @@ bool printPdf(const QString &path, const Sheet &sheet,
 
 namespace {
 
-// The page's parts in the writer's units.
+// The page's parts in the device's units.
 struct Page
 {
     qreal width;
@@ -175,9 +180,11 @@ struct Page
     qreal footer;
 };
 
-QSizeF textSize(const QFont &font, qreal width, const QString &text)
+// Measured on the device it is drawn on: a screen's hinted faces are not
+// the paper's.
+QSizeF textSize(const QFont &font, QPaintDevice &device, qreal width, const QString &text)
 {
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(font, &device);
     return metrics.boundingRect(QRectF(0, 0, width, 1e9), Qt::TextWordWrap, text).size();
 }
 
@@ -185,6 +192,36 @@ QSizeF textSize(const QFont &font, qreal width, const QString &text)
 
 bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error,
                 const std::function<bool(int done, int total)> &progress)
+{
+    const auto stopped = [&] {
+        *error = QStringLiteral("stopped: %1 not written").arg(path);
+        return false;
+    };
+    if (progress && !progress(0, 2 * static_cast<int>(table.rows.size()))) {
+        return stopped();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QPdfWriter writer(&file);
+    setUpPages(writer, sheet);
+    QPainter painter(&writer);
+    if (!drawTable(writer, painter, sheet, table, progress)) {
+        painter.end();
+        file.cancelWriting();
+        return stopped();
+    }
+    if (!painter.end() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool drawTable(QPagedPaintDevice &device, QPainter &painter, const Sheet &sheet, const Table &table,
+               const std::function<bool(int done, int total)> &progress)
 {
     // The steps told: each row measured, then each row drawn.
     const int rowCount = static_cast<int>(table.rows.size());
@@ -194,35 +231,25 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         ++done;
         return !progress || (done % 64 != 0 && done != steps) || progress(done, steps);
     };
-    const auto stopped = [&] {
-        *error = QStringLiteral("stopped: %1 not written").arg(path);
-        return false;
-    };
-    if (progress && !progress(0, steps)) {
-        return stopped();
-    }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QPdfWriter writer(&file);
-    setUpPages(writer, sheet);
-    const qreal pointToDevice = writer.resolution() / 72.0;
-    const Page page {qreal(writer.width()), writer.height() - 24 * pointToDevice,
+    // Lengths below are in pixels of 1/96 inch, whatever the device's own.
+    const qreal px = device.logicalDpiY() / 96.0;
+    const qreal pointToDevice = device.logicalDpiY() / 72.0;
+    const Page page {qreal(device.width()), device.height() - 24 * pointToDevice,
                      24 * pointToDevice};
 
     const QFont headingFont = face(HeadingFamily, 15, true);
     const QFont bodyFont = face(BodyFamily, sheet.bodyPoints);
-    const QFont cellFont = face(BodyFamily, 8.5);
-    const QFont headFont = face(BodyFamily, 8.5, true);
+    const QFont cellFont = face(BodyFamily, table.cellPoints);
+    const QFont totalsFont = face(BodyFamily, table.cellPoints, true);
+    const QFont headFont = face(BodyFamily, table.cellPoints, true);
     const QFont footerFont = face(BodyFamily, FooterPoints);
-    constexpr qreal Padding = 3;
+    const qreal padding = 3 * px;
     // A figure aligned to the right keeps this far from the text of the
     // next column, which starts at its left.
     const qreal figureGap = 6 * pointToDevice;
     const qreal gap = 8 * pointToDevice;
+    const auto isTotal = [&](int row) { return table.totalsFrom >= 0 && row >= table.totalsFrom; };
 
     std::vector<qreal> widths;
     for (const Table::Column &column : table.columns) {
@@ -230,18 +257,19 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
     }
     // The cell's text box within its column.
     const auto inner = [&](std::size_t c, qreal x, qreal top, qreal height) {
-        const qreal right = table.columns[c].right ? figureGap : Padding;
-        return QRectF(x + Padding, top + Padding, widths[c] - Padding - right,
-                      height - 2 * Padding);
+        const qreal right = table.columns[c].right ? figureGap : padding;
+        return QRectF(x + padding, top + padding, widths[c] - padding - right,
+                      height - 2 * padding);
     };
     const auto rowHeight = [&](const QStringList &cells, const QFont &font) {
         qreal height = 0;
         for (std::size_t c = 0; c < widths.size() && c < std::size_t(cells.size()); ++c) {
             height = std::max(
                 height,
-                textSize(font, inner(c, 0, 0, 0).width(), cells[static_cast<int>(c)]).height());
+                textSize(font, device, inner(c, 0, 0, 0).width(), cells[static_cast<int>(c)])
+                    .height());
         }
-        return height + 2 * Padding;
+        return height + 2 * padding;
     };
     QStringList titles;
     for (const Table::Column &column : table.columns) {
@@ -250,16 +278,16 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
     const qreal headHeight = rowHeight(titles, headFont);
     std::vector<qreal> heights;
     heights.reserve(table.rows.size());
-    for (const QStringList &cells : table.rows) {
-        heights.push_back(rowHeight(cells, cellFont));
+    for (int r = 0; r < rowCount; ++r) {
+        heights.push_back(
+            rowHeight(table.rows[static_cast<std::size_t>(r)], isTotal(r) ? totalsFont : cellFont));
         if (!step()) {
-            return stopped();
+            return false;
         }
     }
 
-    QPainter painter(&writer);
     const auto rule = [&](qreal top, qreal thickness, const QColor &color) {
-        painter.setPen(QPen(color, thickness));
+        painter.setPen(QPen(color, thickness * px));
         painter.drawLine(QPointF(0, top), QPointF(page.width, top));
     };
     const auto drawRow = [&](const QStringList &cells, const QFont &font, bool head, qreal top,
@@ -278,28 +306,34 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         rule(top + height, head ? 1.0 : 0.5, head ? QColor(Qt::black) : QColor(Qt::lightGray));
     };
     const auto textHeight = [&](const QString &what, const QFont &font) {
-        return textSize(font, page.width, what).height();
+        return textSize(font, device, page.width, what).height();
     };
 
-    QTextDocument signature; // drawn at the end, with the rest
+    // Drawn at the end, with the rest: each signature's place, side by side.
+    std::vector<std::unique_ptr<QTextDocument>> signatureTexts;
     qreal signatureHeight = 0;
-    if (!table.signatureOf.isEmpty()) {
-        signature.setDocumentMargin(0);
-        signature.setDefaultFont(bodyFont);
-        signature.documentLayout()->setPaintDevice(&writer);
-        signature.setTextWidth(page.width);
-        QTextCursor cursor(&signature);
-        insertSignature(cursor, table.signatureOf, charFormat(bodyFont));
-        signatureHeight = signature.size().height() + 3 * gap;
+    const qreal signatures = std::max(qreal(1), qreal(table.signatures.size()));
+    const qreal signatureWidth = (page.width - 2 * gap * (signatures - 1)) / signatures;
+    for (const QString &who : table.signatures) {
+        auto signature = std::make_unique<QTextDocument>();
+        signature->setDocumentMargin(0);
+        signature->setDefaultFont(bodyFont);
+        signature->documentLayout()->setPaintDevice(&device);
+        signature->setTextWidth(signatureWidth);
+        QTextCursor cursor(signature.get());
+        insertSignature(cursor, who, charFormat(bodyFont));
+        signatureHeight = std::max(signatureHeight, signature->size().height() + 3 * gap);
+        signatureTexts.push_back(std::move(signature));
     }
-    // The totals and the signature stay together, and with the last rows.
-    const qreal closingHeight = textHeight(table.closing, bodyFont);
+    // The totals and the signature stay together, and with the last rows
+    // above the totals.
+    const qreal closingHeight = table.closing.isEmpty() ? 0 : textHeight(table.closing, bodyFont);
     const qreal endHeight = gap + closingHeight + signatureHeight;
     constexpr int RowsWithTheEnd = 3;
 
-    qreal prefaceHeight = textHeight(table.heading, headingFont) + 4;
+    qreal prefaceHeight = textHeight(table.heading, headingFont) + 4 * px;
     for (const QString &line : table.preface) {
-        prefaceHeight += textHeight(line, bodyFont) + 2;
+        prefaceHeight += textHeight(line, bodyFont) + 2 * px;
     }
     prefaceHeight += gap;
 
@@ -339,7 +373,8 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
     // The end keeps a few of the last rows on its page, so that the
     // signature never stands alone under nothing: they move to it when
     // they and the end fit on one page.
-    const int lastRows = std::min(RowsWithTheEnd, rowCount);
+    const int totals = table.totalsFrom >= 0 ? rowCount - table.totalsFrom : 0;
+    const int lastRows = std::min(RowsWithTheEnd + totals, rowCount);
     const auto rowsWithTheEnd = [&] {
         return static_cast<int>(std::count_if(places.begin(), places.end(),
                                               [&](const Place &p) { return p.page == endPage; }));
@@ -371,9 +406,9 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         return height;
     };
 
-    qreal y = text(table.heading, headingFont, 0) + 4;
+    qreal y = text(table.heading, headingFont, 0) + 4 * px;
     for (const QString &line : table.preface) {
-        y += text(line, bodyFont, y) + 2;
+        y += text(line, bodyFont, y) + 2 * px;
     }
     drawRow(titles, headFont, true, prefaceHeight, headHeight);
     int current = 0;
@@ -381,36 +416,37 @@ bool printTable(const QString &path, const Sheet &sheet, const Table &table, QSt
         const Place &place = places[static_cast<std::size_t>(r)];
         while (current < place.page) {
             footer(current++);
-            writer.newPage();
+            device.newPage();
             drawRow(titles, headFont, true, 0, headHeight);
         }
-        drawRow(table.rows[static_cast<std::size_t>(r)], cellFont, false, place.top,
-                heights[static_cast<std::size_t>(r)]);
+        if (r == table.totalsFrom && place.top > headHeight) {
+            rule(place.top, 1.0, Qt::black);
+        }
+        drawRow(table.rows[static_cast<std::size_t>(r)], isTotal(r) ? totalsFont : cellFont, false,
+                place.top, heights[static_cast<std::size_t>(r)]);
         if (!step()) {
-            painter.end();
-            file.cancelWriting();
-            return stopped();
+            return false;
         }
     }
     while (current < endPage) {
         footer(current++);
-        writer.newPage();
+        device.newPage();
     }
     y = endTop + (endAlone ? 0 : gap);
-    y += text(table.closing, bodyFont, y);
-    if (!table.signatureOf.isEmpty()) {
+    if (!table.closing.isEmpty()) {
+        y += text(table.closing, bodyFont, y);
+    }
+    qreal x = 0;
+    for (const std::unique_ptr<QTextDocument> &signature : signatureTexts) {
         painter.save();
-        painter.translate(0, y + 3 * gap);
+        painter.translate(x, y + 3 * gap);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, Qt::black);
-        signature.documentLayout()->draw(&painter, context);
+        signature->documentLayout()->draw(&painter, context);
         painter.restore();
+        x += signatureWidth + 2 * gap;
     }
     footer(current);
-    if (!painter.end() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class QPagedPaintDevice;
+class QPainter;
 class QTextCursor;
 class QTextDocument;
 class QTextTable;
@@ -46,6 +48,10 @@ struct Sheet
     qreal bodyPoints = 11;
 };
 
+// A4 in the sheet's orientation, with the margins every sheet has: for a
+// printer to start from what the PDF would be.
+QPageLayout pageLayout(const Sheet &sheet);
+
 // Lays out what write puts into the document on A4 pages, numbered
 // "Страница N из M" at their foot, and writes them to path. The file appears
 // only once it is complete; on failure there is none and error says why.
@@ -69,13 +75,24 @@ struct Table
     QStringList preface;
     std::vector<Column> columns;
     std::vector<QStringList> rows;
+    // The rows from this one on are the totals: in bold, under a black
+    // rule; -1: none.
+    int totalsFrom = -1;
+    qreal cellPoints = 8.5;
     QString closing;
-    QString signatureOf; // "Преподаватель:"
+    // Whose signatures end it, side by side: "Преподаватель:".
+    QStringList signatures;
 };
 
 // progress is told the steps done (rows measured, then drawn) of all; false
 // stops the work and leaves no file.
 bool printTable(const QString &path, const Sheet &sheet, const Table &table, QString *error,
                 const std::function<bool(int done, int total)> &progress = {});
+
+// The same on the pages of a device a painter is already painting on (a
+// printer, whatever its paper): false when progress stopped it, the
+// painter still painting, for the caller to give the pages up.
+bool drawTable(QPagedPaintDevice &device, QPainter &painter, const Sheet &sheet, const Table &table,
+               const std::function<bool(int done, int total)> &progress = {});
 
 } // namespace paper

@@ -8,10 +8,15 @@
 //        bench_journalwindow --heartbeat FOLDER  the window alone, and the longest the
 //                                                UI thread went without a 10 ms timer
 //        bench_journalwindow --roster FILE FOLDER  re-grading, matching to the
-//                                                roster and each group's sheet
+//                                                roster, each group's sheet, the
+//                                                largest one's PDF and workbook,
+//                                                and «Ведомость» made and changed
 // (offscreen unless told)
+#include "journalwindow/folderloader.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/resultspage.h"
+#include "journalwindow/sheetpage.h"
+#include "journalwindow/sheetxlsx.h"
 
 #include "journal/regrade.h"
 #include "journal/roster.h"
@@ -19,8 +24,10 @@
 #include "journal/students.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -116,20 +123,47 @@ int main(int argc, char *argv[])
         const double all = ms(clock);
         // Each group's sheet in turn: the slowest and their median.
         std::vector<double> sheets;
+        journal::Sheet largest;
         for (const QString &group : roster.roster.groups()) {
             journal::SheetOptions options;
             options.group = group;
-            const journal::Sheet sheet = journal::groupSheet(results, options);
+            journal::Sheet sheet = journal::groupSheet(results, options);
             sheets.push_back(ms(clock));
+            if (sheet.rows.size() > largest.rows.size()) {
+                largest = std::move(sheet);
+            }
         }
         std::sort(sheets.begin(), sheets.end());
+        // The largest group's sheet written as the window writes it.
+        QTemporaryDir dir;
+        journalview::SheetHeading heading;
+        heading.group = largest.options.group;
+        QString error;
+        ms(clock);
+        journalview::sheetPdf(dir.filePath(QStringLiteral("sheet.pdf")), largest, heading, &error);
+        const double pdf = ms(clock);
+        journalview::sheetXlsx(dir.filePath(QStringLiteral("sheet.xlsx")), largest,
+                               results.directory().roster(), heading, &error);
+        const double xlsx = ms(clock);
+        // «Ведомость» on the folder, then another group chosen.
+        LoadedFolder loaded;
+        loaded.results = std::make_shared<const journal::Results>(results);
+        ms(clock);
+        SheetPage page;
+        page.setData(loaded, false);
+        const double pageMade = ms(clock);
+        auto *groups = page.findChild<QComboBox *>(QStringLiteral("group"));
+        groups->setCurrentIndex((groups->currentIndex() + 1) % std::max(1, groups->count()));
+        const double pageGroup = ms(clock);
         std::printf("tests=%zu not_adding_up=%zu regrade_ms=%.1f roster_students=%zu "
                     "roster_read_ms=%.1f match_ms=%.1f matched=%zu students=%d results_ms=%.1f "
-                    "groups=%zu sheet_median_ms=%.1f sheet_max_ms=%.1f\n",
+                    "groups=%zu sheet_median_ms=%.1f sheet_max_ms=%.1f largest=%zu works=%zu "
+                    "sheet_pdf_ms=%.1f sheet_xlsx_ms=%.1f page_ms=%.1f page_group_ms=%.1f\n",
                     records, problems, regrade, roster.roster.entries.size(), readRoster, match,
                     matched, results.studentCount(), all, sheets.size(),
                     sheets.empty() ? 0.0 : sheets[sheets.size() / 2],
-                    sheets.empty() ? 0.0 : sheets.back());
+                    sheets.empty() ? 0.0 : sheets.back(), largest.rows.size(), largest.works.size(),
+                    pdf, xlsx, pageMade, pageGroup);
         return 0;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

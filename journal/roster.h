@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -68,3 +69,6 @@ RosterReading readRoster(const QString &path);
 QString groupKey(const QString &group);
 
 } // namespace journal
+
+// Handed between the window's pages in signals.
+Q_DECLARE_METATYPE(journal::RosterEntry)

@@ -152,6 +152,7 @@ Sheet groupSheet(const Results &results, const SheetOptions &options)
         }
         SheetCell &cell = sheet.rows[std::size_t(a.row)].cells[column->second];
         ++cell.attempts;
+        cell.tried.push_back(a.entry);
         const int rank = results.grading(a.entry).grade;
         if (rank < 0) {
             continue; // left half-way: an attempt, no grade

@@ -30,6 +30,7 @@ struct SheetCell
     int entry = -1; // the entry of the attempt shown, or -1
     QDate day; // when that attempt started
     bool passed = false; // grade at the pass mark or better
+    std::vector<int> tried; // the entries of every attempt, as the results hold them
 
     bool hasGrade() const { return grade >= 0; }
 };

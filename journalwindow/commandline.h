@@ -4,6 +4,7 @@
 #pragma once
 
 #include "journal/results.h"
+#include "journal/sheet.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,19 @@ enum class Command {
     ResultsCsv, // --csv FOLDER [FILTER...]
     ResultsPdf, // --pdf FILE FOLDER [FILTER...]
     ItemsCsv, // --items FOLDER [FILTER...]
+    Sheet, // --sheet FOLDER --group G [--rule R] [--roster FILE] [--xlsx FILE | --pdf FILE]
     Help,
     Version,
+};
+
+// A group's sheet: what it is of, and the form it is written in (file).
+struct SheetArguments
+{
+    enum class Form { Csv, Xlsx, Pdf };
+    QString group; // as typed: the roster's own spelling is found for it
+    journal::SheetRule rule = journal::SheetRule::Best;
+    QString roster; // none: the configuration's
+    Form form = Form::Csv;
 };
 
 struct Invocation
@@ -24,7 +36,8 @@ struct Invocation
     Command command = Command::Window;
     QString folder; // none: the window's start folder
     QString file; // what a command writes to, where it is not standard output
-    journal::Filter filter;
+    journal::Filter filter; // a sheet takes its days only
+    SheetArguments sheet;
     QString error; // a bad argument: said with the usage, exit 2
 };
 

@@ -4,6 +4,8 @@
 #include "itemspage.h"
 #include "problemspage.h"
 #include "resultspage.h"
+#include "sheetactions.h"
+#include "sheetpage.h"
 #include "testdialog.h"
 
 #include "forms/accessibility.h"
@@ -91,6 +93,11 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     addPage(m_resultsPage);
     addPage(m_itemsPage);
     addPage(m_problemsPage);
+    m_sheetPage = new SheetPage;
+    addPage(m_sheetPage);
+    connect(m_sheetPage, &SheetPage::studentAdded, this, [this](const journal::RosterEntry &entry) {
+        decide([entry](journal::Decisions &d) { d.added.push_back({entry, journal::stampNow()}); });
+    });
     connect(m_resultsPage, &ResultsPage::filterChanged, this, &JournalWindow::filterChanged);
     connect(m_resultsPage, &ResultsPage::testActivated, this, &JournalWindow::showTest);
     connect(m_problemsPage, &ProblemsPage::testActivated, this, &JournalWindow::showTest);
@@ -198,6 +205,11 @@ QString JournalWindow::startFolder()
     return journal::systemConfig().folder;
 }
 
+bool JournalWindow::isExporting() const
+{
+    return m_export != nullptr || m_sheetActions->isExporting();
+}
+
 bool JournalWindow::isLoading() const
 {
     return m_loader->isLoading();
@@ -235,6 +247,12 @@ void JournalWindow::buildMenus()
     pdf->setShortcut(QKeySequence::Print);
     QAction *itemsCsv = file->addAction(QStringLiteral("&Вопросы для таблицы (CSV)…"), this,
                                         &JournalWindow::saveItemsCsv);
+    file->addSeparator();
+    m_sheetActions = new SheetActions(this, m_sheetPage);
+    m_sheetActions->addTo(file);
+    m_sheetActions->sharePrintKey(pdf, m_tabs);
+    connect(m_sheetActions, &SheetActions::told, this,
+            [this](const QString &message) { statusBar()->showMessage(message, 8000); });
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("В&ыход"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -337,6 +355,7 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     m_data = folder->results;
     m_resultsPage->setData(m_data, sameFolder);
     m_problemsPage->setData(*folder, m_config);
+    m_sheetPage->setData(*folder, sameFolder);
 
     const int faulty
         = reading.count(journal::Problem::Unreadable) + reading.count(journal::Problem::Malformed);
@@ -494,6 +513,7 @@ void JournalWindow::closeEvent(QCloseEvent *event)
     if (m_export) {
         m_export->cancel();
     }
+    m_sheetActions->cancel();
     QMainWindow::closeEvent(event);
 }
 

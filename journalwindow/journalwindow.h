@@ -23,6 +23,8 @@ class QTabWidget;
 class QTableView;
 class ResultsModel;
 class ResultsPage;
+class SheetActions;
+class SheetPage;
 
 class JournalWindow : public QMainWindow
 {
@@ -37,7 +39,7 @@ public:
     void openFolder(const QString &folder);
     QString folder() const { return m_folder; }
     bool isLoading() const;
-    bool isExporting() const { return m_export != nullptr; }
+    bool isExporting() const;
 
     // The folder a teacher opens first: the one chosen last time, else the
     // one this computer's configuration names.
@@ -56,6 +58,8 @@ public:
     ResultsPage *resultsPage() const { return m_resultsPage; }
     ItemsPage *itemsPage() const { return m_itemsPage; }
     ProblemsPage *problemsPage() const { return m_problemsPage; }
+    SheetPage *sheetPage() const { return m_sheetPage; }
+    SheetActions *sheetActions() const { return m_sheetActions; }
     ResultsModel *resultsModel() const;
     QTableView *resultsView() const;
 
@@ -100,6 +104,8 @@ private:
     ResultsPage *m_resultsPage = nullptr;
     ItemsPage *m_itemsPage = nullptr;
     ProblemsPage *m_problemsPage = nullptr;
+    SheetPage *m_sheetPage = nullptr;
+    SheetActions *m_sheetActions = nullptr;
     QLabel *m_status = nullptr;
     QList<QAction *> m_needData;
 };

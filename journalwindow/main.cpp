@@ -5,14 +5,21 @@
 //   tamviron-journal --csv FOLDER [FILTER...]     the results, CSV on standard output
 //   tamviron-journal --pdf FILE FOLDER [FILTER...] the sheet to print and sign
 //   tamviron-journal --items FOLDER [FILTER...]   the questions' figures, CSV
+//   tamviron-journal --sheet FOLDER --group G [--rule R] [--roster FILE] [--from D] [--to D]
+//                    [--xlsx FILE | --pdf FILE]   a group's sheet, CSV unless a file is named
 //   FILTER: --work N  --from YYYY-MM-DD  --to YYYY-MM-DD  --text TEXT  --last  --unfinished
 //
-// Exit 0; 1 when the folder cannot be read (a folder that is not there too)
-// or the file written; 2 on a bad argument, with the usage. Files that are
-// not records are named on standard error, with why.
+// Exit 0; 1 when the folder or the roster cannot be read (a folder that is
+// not there too) or the file written; 2 on a bad argument, with the usage,
+// and for a sheet without a roster or of a group the roster lacks. Files
+// that are not records are named on standard error, with why.
 #include "commandline.h"
 #include "journalwindow.h"
+#include "sheetview.h"
+#include "sheetxlsx.h"
 #include "view.h"
+
+#include "journal/config.h"
 
 #include <QApplication>
 #include <QDate>
@@ -46,16 +53,97 @@ bool writeOut(const QByteArray &bytes)
         && std::fflush(stdout) == 0;
 }
 
-int runCommand(const journalcli::Invocation &a)
+bool readFolder(const QString &folder, journal::Reading *reading)
 {
-    journal::Reading reading = journal::readFolder(a.folder);
-    if (!reading.error.isEmpty()) {
-        say(QStringLiteral("cannot read the folder %1: %2").arg(a.folder, reading.error));
-        return 1;
+    *reading = journal::readFolder(folder);
+    if (!reading->error.isEmpty()) {
+        say(QStringLiteral("cannot read the folder %1: %2").arg(folder, reading->error));
+        return false;
     }
-    for (const journal::Problem &problem : reading.problems) {
+    for (const journal::Problem &problem : reading->problems) {
         say(QStringLiteral("%1: %2: %3")
                 .arg(problem.file, journalview::problemKindText(problem.kind), problem.reason));
+    }
+    return true;
+}
+
+// The group's sheet, of the roster given or the configuration's, its days
+// the term of the latest test unless given.
+int runSheet(const journalcli::Invocation &a)
+{
+    const journal::Config config = journal::systemConfig();
+    const QString rosterPath = a.sheet.roster.isEmpty() ? config.roster : a.sheet.roster;
+    if (rosterPath.isEmpty()) {
+        say(QStringLiteral("a sheet needs a roster: --roster FILE, or roster= in the "
+                           "configuration (%1)")
+                .arg(config.source.isEmpty() ? QStringLiteral("none found") : config.source));
+        return 2;
+    }
+    journal::Reading reading;
+    if (!readFolder(a.folder, &reading)) {
+        return 1;
+    }
+    journal::ContextReading context = journal::readContext(a.folder, rosterPath);
+    if (!context.roster.error.isEmpty()) {
+        say(QStringLiteral("cannot read the roster %1: %2").arg(rosterPath, context.roster.error));
+        return 1;
+    }
+    if (!context.decisions.problem.isEmpty()) {
+        say(QStringLiteral("the teachers' decisions are not taken: %1")
+                .arg(context.decisions.problem));
+    }
+    const journal::Results results(std::move(reading.entries), std::move(context.context));
+    const QStringList groups = results.directory().roster().groups();
+    const QString key = journal::groupKey(a.sheet.group);
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const QString &g) { return journal::groupKey(g) == key; });
+    if (group == groups.end()) {
+        say(QStringLiteral("the roster %1 has no group %2; its groups: %3")
+                .arg(rosterPath, a.sheet.group, groups.join(QStringLiteral(", "))));
+        return 2;
+    }
+
+    journal::SheetOptions options;
+    options.group = *group;
+    options.rule = a.sheet.rule;
+    if (a.filter.from.isValid() || a.filter.to.isValid()) {
+        options.from = a.filter.from;
+        options.to = a.filter.to;
+    } else {
+        const journalview::Days term = journalview::latestTerm(results);
+        options.from = term.from;
+        options.to = term.to;
+    }
+    const journal::Sheet sheet = journal::groupSheet(results, options);
+    if (a.sheet.form == journalcli::SheetArguments::Form::Csv) {
+        return writeOut(journalview::sheetCsv(sheet)) ? 0 : 1;
+    }
+    journalview::SheetHeading heading;
+    heading.discipline = journalview::defaultDiscipline();
+    heading.group = options.group;
+    heading.term = journalview::termOf(options.to.isValid() ? options.to : options.from);
+    heading.made = QDate::currentDate();
+    heading.ruleText = journalview::ruleText(options.rule);
+    heading.passText = journalview::passText(options.passFrom);
+    QString error;
+    const bool written = a.sheet.form == journalcli::SheetArguments::Form::Xlsx
+        ? journalview::sheetXlsx(a.file, sheet, results.directory().roster(), heading, &error)
+        : journalview::sheetPdf(a.file, sheet, heading, &error);
+    if (!written) {
+        say(error);
+        return 1;
+    }
+    return 0;
+}
+
+int runCommand(const journalcli::Invocation &a)
+{
+    if (a.command == journalcli::Command::Sheet) {
+        return runSheet(a);
+    }
+    journal::Reading reading;
+    if (!readFolder(a.folder, &reading)) {
+        return 1;
     }
     const journal::Results results(std::move(reading.entries));
     const std::vector<int> rows = results.select(a.filter);
@@ -72,6 +160,7 @@ int runCommand(const journalcli::Invocation &a)
         }
         return 0;
     }
+    case journalcli::Command::Sheet:
     case journalcli::Command::Window:
     case journalcli::Command::Help:
     case journalcli::Command::Version:
@@ -104,15 +193,18 @@ int main(int argc, char *argv[])
     case journalcli::Command::ResultsCsv:
     case journalcli::Command::ItemsCsv:
     case journalcli::Command::ResultsPdf:
+    case journalcli::Command::Sheet:
     case journalcli::Command::Window:
         break;
     }
-    if (arguments.command == journalcli::Command::ResultsCsv
-        || arguments.command == journalcli::Command::ItemsCsv) {
+    const bool pdf = arguments.command == journalcli::Command::ResultsPdf
+        || (arguments.command == journalcli::Command::Sheet
+            && arguments.sheet.form == journalcli::SheetArguments::Form::Pdf);
+    if (arguments.command != journalcli::Command::Window && !pdf) {
         QCoreApplication app(argc, argv);
         return runCommand(arguments);
     }
-    if (arguments.command == journalcli::Command::ResultsPdf) {
+    if (pdf) {
         // Fonts need a GUI application; a PDF needs no screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");

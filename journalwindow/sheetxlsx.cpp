@@ -234,7 +234,7 @@ QString attemptsCell(const journal::SheetCell &cell)
 }
 
 void gradesSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &sheet,
-                 const journal::Roster &roster, const SheetHeading &heading, const QString &group)
+                 const journal::Roster &roster, const SheetHeading &heading)
 {
     lxw_worksheet *ws = workbook_add_worksheet(workbook, "Ведомость");
     lxw_format *title = book.format(true, 14, false, false, false);
@@ -257,18 +257,8 @@ void gradesSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &sheet
     const int passedColumn = 2 + 2 * works;
 
     int r = 0;
-    book.text(ws, r++, 0, QStringLiteral("Ведомость результатов тестов по лабораторным работам"),
-              title);
-    const QDate made = heading.made.isValid() ? heading.made : QDate::currentDate();
-    const QString lines[] = {
-        QStringLiteral("Дисциплина: ") + orBlank(heading.discipline),
-        QStringLiteral("Группа: ") + orBlank(group),
-        QStringLiteral("Семестр: ") + orBlank(heading.term),
-        QStringLiteral("Преподаватель: ") + orBlank(heading.teacher),
-        QStringLiteral("Правило: ") + orBlank(heading.ruleText),
-        QStringLiteral("Зачтено: ") + orBlank(heading.passText),
-        QStringLiteral("Составлено: ") + made.toString(QStringLiteral("dd.MM.yyyy")),
-    };
+    book.text(ws, r++, 0, sheetTitle(), title);
+    const QStringList lines = sheetHeadingLines(sheet, heading);
     for (const QString &text : lines) {
         book.text(ws, r++, 0, text, line);
     }
@@ -490,7 +480,7 @@ bool sheetXlsx(const QString &path, const journal::Sheet &sheet, const journal::
         properties.title = bookTitle.data();
         properties.author = author.data();
         book.check(workbook_set_properties(workbook, &properties));
-        gradesSheet(book, workbook, sheet, roster, heading, group);
+        gradesSheet(book, workbook, sheet, roster, heading);
         attemptsSheet(book, workbook, sheet, roster, group);
         status = book.status();
         const lxw_error closed = workbook_close(workbook); // frees it, whatever it says

@@ -374,7 +374,7 @@ bool resultsPdf(const QString &path, const journal::Results &results, const std:
     }
     const journal::Totals totals = journal::totalsOf(results, rows);
     table.closing = QStringLiteral("Тестов: %1. ").arg(totals.tests) + gradeShares(totals) + u'.';
-    table.signatureOf = QStringLiteral("Преподаватель:");
+    table.signatures = QStringList {QStringLiteral("Преподаватель:")};
     return paper::printTable(path, sheet, table, error, progress);
 }
 

@@ -10,6 +10,7 @@
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/problemspage.h"
 #include "journalwindow/resultspage.h"
+#include "journalwindow/sheetpage.h"
 #include "journalwindow/testdialog.h"
 
 #include "bank/bank.h"
@@ -264,6 +265,21 @@ class TestJournalWindow : public QObject
             const QRect needed = items->fontMetrics().boundingRect(
                 QRect(0, 0, items->columnWidth(flags) - 8, 10000), Qt::TextWordWrap, text);
             QVERIFY2(items->rowHeight(row) >= needed.height(), qPrintable(text));
+        }
+        // The sheet's choices in their two rows, none cut.
+        tabs->setCurrentWidget(window.sheetPage());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        SheetPage *sheet = window.sheetPage();
+        for (const char *name : {"group", "rule", "passFrom", "sheetFrom", "sheetTo", "discipline",
+                                 "term", "teacher", "addStudent"}) {
+            auto *field = sheet->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(field, name);
+            if (!field->isVisibleTo(sheet)) {
+                continue; // the button, without a roster
+            }
+            const QRect at(field->mapTo(sheet, QPoint(0, 0)), field->size());
+            QVERIFY2(sheet->rect().contains(at), name);
+            QVERIFY2(field->width() >= field->minimumSizeHint().width(), name);
         }
         tabs->setCurrentWidget(results);
     }
@@ -830,8 +846,8 @@ private slots:
         QTest::newRow("a file for the folder")
             << QStringList {u"--items"_qs, u"%FOLDER%/broken.json"_qs} << 1
             << u"cannot read the folder"_qs;
-        QTest::newRow("an unknown option") << QStringList {u"--csv"_qs, folder, u"--group"_qs} << 2
-                                           << u"unknown option --group"_qs;
+        QTest::newRow("an unknown option") << QStringList {u"--csv"_qs, folder, u"--colour"_qs} << 2
+                                           << u"unknown option --colour"_qs;
         QTest::newRow("two commands") << QStringList {u"--csv"_qs, folder, u"--items"_qs, folder}
                                       << 2 << u"one command at a time: --csv, --items"_qs;
         QTest::newRow("a second folder")

@@ -4,11 +4,10 @@
 // roster lacks after the roster's students.
 #include "journal/sheet.h"
 
-#include "records.h"
+#include "sheetclass.h"
 
 #include <QTest>
 
-using journal::Record;
 using journal::SheetRule;
 
 Q_DECLARE_METATYPE(journal::SheetRule)
@@ -17,38 +16,7 @@ namespace {
 
 journal::Results theClass()
 {
-    using records::at;
-    using records::make;
-    const journal::Roster roster
-        = journal::rosterFromRows(journal::csvRows(QStringLiteral("Группа;ФИО\n"
-                                                                  "ИБ-21;Абрамов Олег\n"
-                                                                  "ХТ-23;Дьячков Юрий\n"
-                                                                  "ИБ-21;Белова Анна\n"
-                                                                  "ИБ-21;Васильев Дмитрий\n"
-                                                                  "ИБ-21;Гусев Егор\n")
-                                                       .toUtf8()))
-              .roster;
-    Record forged
-        = make(QStringLiteral("Васильев Дмитрий, ИБ-21"), 10, at(11, 3, 9), {1, 0, 0, 0, 0, 0});
-    forged.right = 6;
-    forged.wrong = 0;
-    forged.grade = QStringLiteral("Отлично");
-    const std::vector<Record> all {
-        make(QStringLiteral("Абрамов Олег, ИБ-21"), 9, at(11, 2, 9), {1, 1, 1, 1, 1, 1}),
-        make(QStringLiteral("Абрамов Олег, ИБ-21"), 9, at(11, 9, 9), {1, 1, 1, 0, 0, 0}),
-        make(QStringLiteral("Абрамов Олег, ИБ-21"), 10, at(11, 3, 9), {1, 1}),
-        make(QStringLiteral("Абрамов Олег, ИБ-21"), 10, at(11, 10, 9), {1, 1, 1, 1, 0, 0}),
-        make(QStringLiteral("Белова Анна, ИБ-21"), 9, at(11, 2, 10), {1, 1, 0, 0, 0, 0}),
-        make(QStringLiteral("Белова Анна, ИБ-21"), 9, at(11, 9, 10), {1, 1, 1, 1, 1, 0}),
-        make(QStringLiteral("белова анна иб21"), 9, at(11, 16, 10), {1, 1, 1, 1, 0, 0}),
-        make(QStringLiteral("Васильев Дмитрий, ИБ-21"), 9, at(11, 2, 11), {1, 1, 1, 1, 0, 0}),
-        forged,
-        make(QStringLiteral("Дьячков Юрий, ХТ-23"), 12, at(11, 2, 12), {1, 1, 1, 1, 1, 1}),
-        make(QStringLiteral("Петров Пётр, ИБ-21"), 9, at(11, 2, 13), {1, 1, 1, 1, 1, 0}),
-    };
-    journal::Context context;
-    context.directory = std::make_shared<const journal::Directory>(roster, journal::Decisions());
-    return journal::Results(records::entries(all), context);
+    return sheetclass::results();
 }
 
 // A row as "Абрамов Олег: 9 5×2 02.11, 10 3×2 10.11; 2 of 2": each cell the

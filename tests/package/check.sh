@@ -40,6 +40,8 @@ depends)
     echo "Depends: $(field Depends)"
     check "Qt $QT widgets library" depends_on "libqt${QT}widgets$QT"
     check "Qt $QT GUI library, which carries the X11 platform plugin" depends_on "libqt${QT}gui$QT"
+    check "Qt $QT print support, which the journal window prints its sheets with" \
+        depends_on "libqt${QT}printsupport$QT"
     check "the fonts the layout is measured with" depends_on fonts-liberation2
     check "the C++ library, found from the binary" depends_on libstdc++6
     # Its run-time package is named by the library's ABI: libxlsxwriter4 in

@@ -2,9 +2,12 @@
 # drives it, on a screen of the size given: a normal window with a frame
 # that can be resized, within the work area, the folder read, a search
 # typed and Ctrl+E from it, a test opened with Enter and closed with
-# Escape, the questions' and the problems' tabs, the sheet saved through
-# the file dialog. Screenshots of the results, a test, the questions and
-# the problems are left beside the test (journalwindow-SIZE-*.png) to look at.
+# Escape, the questions' and the problems' tabs, a group's sheet by the
+# configuration's roster with a cell's attempts and the print dialog on
+# Ctrl+P, the results' sheet saved through the file dialog. Screenshots of
+# the results, a test, the questions, the problems, the group's sheet and a
+# cell's attempts are left beside the test (journalwindow-SIZE-*.png) to
+# look at.
 # Usage: test_journalwindow.sh TAMVIRON-JOURNAL JOURNAL-GENERATE [WIDTHxHEIGHT]
 set -- "$1" "-" "$2" "${3:-1366x768}"
 source "$(dirname "$0")/lib.sh"
@@ -17,10 +20,14 @@ mkdir -p "$WORK/home"
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
 need_system_config
 bounded 120 "journal-generate" "$GENERATE" "$WORK/journal" --records 3000 --seed 5 \
-    --swap-key 9.3 >/dev/null
+    --swap-key 9.3 --roster "$WORK/roster.csv" >/dev/null
+# The dean's roster as the lab's configuration names it.
+mkdir -p "$WORK/etc/tamviron"
+printf '[journal]\nfolder=%s\nroster=%s\n' "$WORK/journal" "$WORK/roster.csv" \
+    >"$WORK/etc/tamviron/tamviron.conf"
 printf '{"format": 1, "id": "' >"$WORK/journal/half-written.json"
 
-spawn "$WORK/window.log" "$SYSCONFIG" - "$APP" "$WORK/journal"
+spawn "$WORK/window.log" "$SYSCONFIG" "$WORK/etc/tamviron/tamviron.conf" "$APP" "$WORK/journal"
 PROGRAM_PID=$SPAWNED
 check "the window appears" wait_until "$LIMIT_PROGRAM_START" main_window
 win=$(main_window)
@@ -85,6 +92,27 @@ key ctrl+Tab
 sleep 0.5
 shot "$win" "$SHOTS/journalwindow-$SIZE-problems.png"
 check "a screenshot of the problems" test -s "$SHOTS/journalwindow-$SIZE-problems.png"
+
+# The group's sheet: its first group's students from the roster. The focus
+# comes to the group; eight Tabs to the table, Right to the first work,
+# Enter on the cell lists its attempts.
+key ctrl+Tab
+sleep 0.5
+shot "$win" "$SHOTS/journalwindow-$SIZE-sheet.png"
+check "a screenshot of the sheet" test -s "$SHOTS/journalwindow-$SIZE-sheet.png"
+key Tab Tab Tab Tab Tab Tab Tab Tab Right Return
+check "Enter on a cell of the sheet lists its attempts" wait_until 10 dialog_open
+sleep 0.5
+shot "$(test_window)" "$SHOTS/journalwindow-$SIZE-attempts.png"
+key Escape
+check "Escape closes them" wait_until 10 dialog_gone
+printing() { xprop -id "$(test_window)" _NET_WM_NAME 2>/dev/null | grep -qF 'Печать ведомости'; }
+key ctrl+p
+check "Ctrl+P on the sheet opens the print dialog" wait_until 10 printing
+sleep 0.5
+shot "$(test_window)" "$SHOTS/journalwindow-$SIZE-print.png"
+key Escape
+check "and Escape closes it" wait_until 10 dialog_gone
 key ctrl+Tab
 
 # The sheet through the file dialog: Ctrl+P, a name, Enter.
