@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,7 +98,23 @@ ResultsPage::ResultsPage(QWidget *parent) : JournalPage(QStringLiteral("&Рез�
     filters->addLayout(choices, 1, 2);
     filters->setColumnStretch(1, 3);
     filters->setColumnStretch(2, 2);
-    layout->addLayout(filters);
+    // On a screen narrower than the filters (large fonts, a small screen)
+    // they scroll sideways rather than push the window past the screen.
+    auto *holder = new QWidget;
+    filters->setContentsMargins(0, 0, 0, 0);
+    holder->setLayout(filters);
+    auto *filtersArea = new QScrollArea(this);
+    filtersArea->setObjectName(QStringLiteral("filtersArea"));
+    filtersArea->setFrameShape(QFrame::NoFrame);
+    filtersArea->setFocusPolicy(Qt::NoFocus);
+    filtersArea->setWidgetResizable(true);
+    filtersArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filtersArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    filtersArea->setWidget(holder);
+    filtersArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    filtersArea->setFixedHeight(holder->sizeHint().height()
+                                + filtersArea->horizontalScrollBar()->sizeHint().height());
+    layout->addWidget(filtersArea);
 
     m_model = new ResultsModel(this);
     m_view = new QTableView(this);

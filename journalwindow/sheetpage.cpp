@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -359,7 +361,20 @@ SheetPage::SheetPage(QWidget *parent) : JournalPage(QStringLiteral("&Ведом�
     head->addWidget(label(QStringLiteral("Преподават&ель:"), m_teacher));
     head->addWidget(m_teacher, 2);
     choices->addLayout(head);
-    layout->addWidget(m_choices);
+    // On a screen narrower than the choices (large fonts, a small screen)
+    // they scroll sideways rather than push the window past the screen.
+    auto *choicesArea = new QScrollArea(this);
+    choicesArea->setObjectName(QStringLiteral("choicesArea"));
+    choicesArea->setFrameShape(QFrame::NoFrame);
+    choicesArea->setFocusPolicy(Qt::NoFocus);
+    choicesArea->setWidgetResizable(true);
+    choicesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    choicesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    choicesArea->setWidget(m_choices);
+    choicesArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    choicesArea->setFixedHeight(m_choices->sizeHint().height()
+                                + choicesArea->horizontalScrollBar()->sizeHint().height());
+    layout->addWidget(choicesArea);
 
     m_model = new SheetModel(this);
     m_view = new QTableView(this);
