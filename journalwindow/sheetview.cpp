@@ -1,6 +1,7 @@
 #include "sheetview.h"
 
 #include "view.h"
+#include "words.h"
 
 #include "bank/paper.h"
 #include "journal/results.h"
@@ -80,13 +81,8 @@ QString cellGrade(const journal::SheetCell &cell)
 
 QString attemptsText(int count)
 {
-    const int tens = count % 100;
-    const int ones = count % 10;
-    const QString word = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5
-        ? QStringLiteral("попыток")
-        : ones == 1 ? QStringLiteral("попытка")
-                    : QStringLiteral("попытки");
-    return QStringLiteral("%1 %2").arg(count).arg(word);
+    return countText(count, QStringLiteral("попытка"), QStringLiteral("попытки"),
+                     QStringLiteral("попыток"));
 }
 
 QString cellDetail(const journal::SheetCell &cell)

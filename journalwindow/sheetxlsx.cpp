@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #ifdef TAMVIRON_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -124,6 +125,23 @@ public:
         return f;
     }
 
+    // The faces both sheets share, made once.
+    struct Faces
+    {
+        lxw_format *title, *line, *head, *small, *index, *name, *centred, *note;
+    };
+    const Faces &faces()
+    {
+        if (!m_faces) {
+            m_faces = Faces {
+                format(true, 14, false, false, false), format(false, 10, false, false, false),
+                format(true, 10, true, true, true),    format(false, 8, true, true, true),
+                format(false, 10, true, true, false),  format(false, 10, true, false, false),
+                format(false, 10, true, true, false),  format(false, 10, true, false, false, true)};
+        }
+        return *m_faces;
+    }
+
     void check(lxw_error status)
     {
         if (status != LXW_NO_ERROR && m_status == LXW_NO_ERROR) {
@@ -197,6 +215,7 @@ public:
 
 private:
     lxw_workbook *m_book;
+    std::optional<Faces> m_faces;
     lxw_error m_status = LXW_NO_ERROR;
 };
 
@@ -237,12 +256,9 @@ void gradesSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &sheet
                  const journal::Roster &roster, const SheetHeading &heading)
 {
     lxw_worksheet *ws = workbook_add_worksheet(workbook, "Ведомость");
-    lxw_format *title = book.format(true, 14, false, false, false);
-    lxw_format *line = book.format(false, 10, false, false, false);
-    lxw_format *head = book.format(true, 10, true, true, true);
-    lxw_format *small = book.format(false, 8, true, true, true);
-    lxw_format *index = book.format(false, 10, true, true, false);
-    lxw_format *name = book.format(false, 10, true, false, false);
+    const Book::Faces &faces = book.faces();
+    lxw_format *title = faces.title, *line = faces.line, *head = faces.head, *small = faces.small,
+               *index = faces.index, *name = faces.name;
     lxw_format *grade = book.format(false, 10, true, true, false);
     format_set_num_format(grade, "0");
     // The words in small type: «Неудовлетворительно» in a narrow column,
@@ -251,7 +267,7 @@ void gradesSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &sheet
     lxw_format *smallHead = book.format(true, 8, true, true, true);
     lxw_format *totalLabel = book.format(true, 10, true, false, false);
     lxw_format *total = book.format(true, 10, true, true, false);
-    lxw_format *note = book.format(false, 10, true, false, false, true);
+    lxw_format *note = faces.note;
 
     const int works = static_cast<int>(sheet.works.size());
     const int passedColumn = 2 + 2 * works;
@@ -359,14 +375,11 @@ void attemptsSheet(Book &book, lxw_workbook *workbook, const journal::Sheet &she
                    const journal::Roster &roster, const QString &group)
 {
     lxw_worksheet *ws = workbook_add_worksheet(workbook, "Попытки");
-    lxw_format *title = book.format(true, 14, false, false, false);
-    lxw_format *line = book.format(false, 10, false, false, false);
-    lxw_format *head = book.format(true, 10, true, true, true);
-    lxw_format *small = book.format(false, 8, true, true, true);
-    lxw_format *index = book.format(false, 10, true, true, false);
-    lxw_format *name = book.format(false, 10, true, false, false);
-    lxw_format *cellFormat = book.format(false, 10, true, true, false);
-    lxw_format *note = book.format(false, 10, true, false, false, true);
+    const Book::Faces &faces = book.faces();
+    lxw_format *title = faces.title, *line = faces.line, *head = faces.head, *small = faces.small,
+               *index = faces.index, *name = faces.name;
+    lxw_format *cellFormat = faces.centred;
+    lxw_format *note = faces.note;
     const int works = static_cast<int>(sheet.works.size());
 
     int r = 0;

@@ -215,13 +215,20 @@ QString percent(int part, int whole)
     return QStringLiteral("%1 %").arg(std::lround(100.0 * part / whole));
 }
 
-QString timesText(int count)
+QString countText(int count, const QString &one, const QString &few, const QString &many)
 {
     const int tens = count % 100;
     const int ones = count % 10;
-    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("раза")
-                                                      : QStringLiteral("раз"));
+    const QString &word = tens >= 11 && tens <= 14 ? many
+        : ones == 1                                ? one
+        : ones >= 2 && ones <= 4                   ? few
+                                                   : many;
+    return QStringLiteral("%1 %2").arg(count).arg(word);
+}
+
+QString timesText(int count)
+{
+    return countText(count, QStringLiteral("раз"), QStringLiteral("раза"), QStringLiteral("раз"));
 }
 
 QString decimal(double value, int digits)

@@ -58,6 +58,9 @@ QString problemKindText(journal::Problem::Kind kind);
 // --- Numbers -----------------------------------------------------------------
 
 QString percent(int part, int whole);
+// The count with its noun as Russian agrees them: one «попытка», few
+// (2–4, not 12–14) «попытки», many «попыток».
+QString countText(int count, const QString &one, const QString &few, const QString &many);
 // "1 раз", "3 раза", "12 раз".
 QString timesText(int count);
 // 0,34 — with the decimal comma of the teacher's sheets.

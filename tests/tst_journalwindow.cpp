@@ -17,6 +17,7 @@
 #include "bank/records.h"
 #include "commandline.h"
 #include "forms/qtcompat.h"
+#include "pdf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -139,31 +140,6 @@ QString shownAsToolTip(const QString &toolTip)
 }
 
 #ifndef Q_OS_WIN
-// pdftotext and pdfinfo are Linux programs: a Windows test cannot start them.
-QString pdfText(const QString &pdf, const QStringList &options = {})
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), QStringList(options) << pdf << QStringLiteral("-"));
-    if (!text.waitForFinished(60000)) {
-        text.kill();
-        text.waitForFinished(5000);
-        return {};
-    }
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(60000)) {
-        info.kill();
-        info.waitForFinished(5000);
-        return 0;
-    }
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
-}
 #endif
 
 // The modal dialog the next event loop opens, handed to act.
@@ -318,7 +294,8 @@ private slots:
         // Latest first as it opens.
         QCOMPARE(column(model, 1).first(), QStringLiteral("Петров Пётр, ИБ-21"));
         auto *totals = page->findChild<QLabel *>(QStringLiteral("totals"));
-        QVERIFY(totals->text().startsWith(QStringLiteral("Показано тестов: 5 из 5, студентов: 4.")));
+        QVERIFY(
+            totals->text().startsWith(QStringLiteral("Показано тестов: 5 из 5, студентов: 4.")));
         QVERIFY(totals->text().contains(QStringLiteral("не закончено — 1 (20 %)")));
 
         // The header sorts; a second click turns the order round.

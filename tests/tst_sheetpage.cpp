@@ -17,6 +17,7 @@
 #include "forms/qtcompat.h"
 #include "journal/config.h"
 #include "journal/xlsxread.h"
+#include "pdf.h"
 #include "sheetclass.h"
 
 #include <QAction>
@@ -217,31 +218,6 @@ journalview::SheetHeading headingOf(const journal::Sheet &sheet)
 }
 
 #ifndef Q_OS_WIN
-// pdftotext and pdfinfo are Linux programs: a Windows test cannot start them.
-QString pdfText(const QString &pdf, const QStringList &options = {})
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), QStringList(options) << pdf << QStringLiteral("-"));
-    if (!text.waitForFinished(60000)) {
-        text.kill();
-        text.waitForFinished(5000);
-        return {};
-    }
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(60000)) {
-        info.kill();
-        info.waitForFinished(5000);
-        return 0;
-    }
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
-}
 
 QString pageText(const QString &pdf, int page)
 {
