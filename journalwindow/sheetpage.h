@@ -24,7 +24,6 @@ class QTableView;
 class QTableWidget;
 struct LoadedFolder;
 
-
 // A row a student, then the totals; «Зачтено» first, where it stays in
 // view, then a column a work.
 class SheetModel : public QAbstractTableModel
