@@ -14,7 +14,8 @@ namespace {
 bool loadCarriedFonts()
 {
     bool loaded = false;
-    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+    for (const char *face :
+         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
         const QString path = QString::fromLatin1(face);
         loaded = (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) || loaded;
     }

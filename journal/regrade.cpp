@@ -61,7 +61,8 @@ QString quoted(const QString &text)
 {
     // Long answers shortened: the reason is a line in a table.
     constexpr int Longest = 60;
-    return QStringLiteral("«%1»").arg(text.size() > Longest ? text.left(Longest - 1) + QChar(u'…') : text);
+    return QStringLiteral("«%1»").arg(text.size() > Longest ? text.left(Longest - 1) + QChar(u'…')
+                                                            : text);
 }
 
 QString secondsText(double seconds)
