@@ -12,6 +12,12 @@ set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 set(CMAKE_AR ${TOOLCHAIN_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TOOLCHAIN_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
 
+# Doubles computed as doubles, in SSE2, as on 64 bits: the x87's wider
+# registers put 36 / 40.0 just below 0.9. Every processor Windows 8 runs on
+# has SSE2, and any of a lab's Windows 7 computers (Pentium 4 and later).
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 if(TAMVIRON_QT_PREFIX)
     list(APPEND CMAKE_FIND_ROOT_PATH ${TAMVIRON_QT_PREFIX})

@@ -11,7 +11,8 @@ start_display
 start_wine "$WORK/prefix"
 echo "Wine ${WINEARCH:-win64}, Windows $(wine_windows_version)"
 
-msiinfo() { bounded 60 msiinfo command msiinfo "$@"; }
+msiinfo_path=$(type -P msiinfo)
+msiinfo() { bounded 60 msiinfo "$msiinfo_path" "$@"; }
 table() { msiinfo export "$1" "$2" | tr -d '\r' | tail -n +4; }
 property() { table "$1" Property | awk -F '\t' -v p="$2" '$1 == p { print $2 }'; }
 
@@ -24,7 +25,7 @@ check "named «Тамвирон», version $TAMVIRON_VERSION" \
 check "the upgrade code every version keeps" \
     [ "$(property "$MSI" UpgradeCode)" = '{6B1C3E52-8F0A-4D47-9C2E-3A5D7E1F0B94}' ]
 check "JOURNAL, STUDENT and ROSTER pass into a managed install" \
-    bash -c "[[ ';$(property "$MSI" SecureCustomProperties);' == *';JOURNAL;'*';STUDENT;'*';ROSTER;'* ]]"
+    [ "$(property "$MSI" SecureCustomProperties | tr ';' '\n' | grep -cxE 'JOURNAL|STUDENT|ROSTER')" = 3 ]
 check "each journal value only when its property is set" \
     bash -c "msiinfo export '$MSI' Component | tr -d '\r' | awk -F '\t' '\$1 ~ /^Journal(Folder|Student|Roster)\$/ { print \$1, \$5 }' | sort |
              diff - <(printf '%s\n' 'JournalFolder JOURNAL' 'JournalRoster ROSTER' 'JournalStudent STUDENT')"

@@ -75,7 +75,12 @@ start_program "$program_dir/tamviron-journal.exe"
 main=$(main_window)
 check "the installed journal window shows" [ -n "$main" ]
 check "titled «Тамвирон — журнал»" bash -c "xprop -id $main _NET_WM_NAME | grep -qF '\"Тамвирон — журнал\"'"
-key alt+F4
+# Wine takes a framed window's keys a moment after X has given it the focus
+# (Qt 5's loses a first Alt+F4 there): pressed again until it ends.
+for attempt in 1 2 3; do
+    key alt+F4
+    wait_until 5 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null" && break
+done
 program_exit_code
 check "and ends with code 0" [ $? -eq 0 ]
 
