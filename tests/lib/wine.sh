@@ -14,6 +14,16 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 
 # One Wine program run to its end, under its limit.
 wine_run() { bounded "$LIMIT_WINE_CALL" "Wine ($WINEPREFIX)" wine "$@"; }
+# reg.exe on the prefix's own registry view: with 32-bit Wine installed,
+# `wine reg` in a 64-bit prefix is the 32-bit reg.exe, which sees the 32-bit
+# view (WOW6432Node) unless told.
+wine_reg() {
+    if [ "${WINEARCH:-win64}" = win64 ]; then
+        wine_run reg "$@" /reg:64
+    else
+        wine_run reg "$@"
+    fi
+}
 # A Linux path as Windows programs under Wine name it.
 wine_path() { bounded "$LIMIT_WINE_CALL" "Wine ($WINEPREFIX)" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # A value of a registry key, read through reg export: reg query prints in the
@@ -21,7 +31,7 @@ wine_path() { bounded "$LIMIT_WINE_CALL" "Wine ($WINEPREFIX)" winepath -w "$1" 2
 registry_value() { # key, value name
     local file="$WORK/key.reg"
     rm -f "$file"
-    wine_run reg export "$1" "$(wine_path "$file")" /y >/dev/null 2>&1 || return
+    wine_reg export "$1" "$(wine_path "$file")" /y >/dev/null 2>&1 || return
     iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$2\"=//p" \
         | sed -E 's/^"(.*)"$/\1/; s/^dword:0*([0-9a-f]+)$/0x\1/; s/\\\\/\\/g'
 }

@@ -56,7 +56,7 @@ menu() { # shortcut's name
 msiexec() { # command line; its exit code
     wine_run msiexec "$@" /qn </dev/null >/dev/null 2>&1
 }
-products() { wine_run reg query "$uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\{'; }
+products() { wine_reg query "$uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\{'; }
 
 code=$(property "$MSI" ProductCode)
 msiexec /i "$(wine_path "$MSI")" 'JOURNAL=\\server\lab\журнал' STUDENT=account
@@ -97,7 +97,7 @@ msiexec /x "$(wine_path "$newer")"
 check "msiexec /x /qn ends with 0" [ $? -eq 0 ]
 check "the program's folder is gone" test ! -e "$program_dir"
 no_shortcuts() { ! menu "Тамвирон" && ! menu "Тамвирон — журнал"; }
-no_settings() { ! wine_run reg query 'HKLM\Software\tamviron' >/dev/null 2>&1; }
+no_settings() { ! wine_reg query 'HKLM\Software\tamviron' >/dev/null 2>&1; }
 check "the shortcuts too" no_shortcuts
 check "the Add/Remove Programs entry" [ "$(products)" = 0 ]
 check "and the settings, with their key" no_settings

@@ -37,7 +37,7 @@ icon_of_its_own() { # one program, another
 described_as() { # program, description
     resources "$1" 16 | iconv -c -f UTF-16LE -t UTF-8 | tr -d '\0' | grep -aqF "FileDescription$2"
 }
-entries() { wine_run reg query "$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
+entries() { wine_reg query "$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
 
 wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "the silent setup ends with code 0" [ $? -eq 0 ]
