@@ -82,6 +82,7 @@ bench: build
 bench-wine: build windows
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target floor
+	cmake --build $(BUILD_WIN32) -j $(JOBS) --target floor
 	bench/wine
 
 setup-windows:

@@ -62,6 +62,16 @@ drive 1 "$portable/$(basename "$DRIVER")"
 check "tamviron.ini beside the program: the record in C:\\journal-ini" \
     [ "$(records "$(in_prefix journal-ini)")" = 1 ]
 
+# A share: Wine takes \\server\share from dosdevices/unc/server/share.
+share=$WORK/share
+mkdir -p "$share/журнал" "$WINEPREFIX/dosdevices/unc/labserver"
+ln -sfn "$share" "$WINEPREFIX/dosdevices/unc/labserver/lab"
+wine_reg add "$settings_key" /v folder /d '\\labserver\lab\журнал' /f >/dev/null 2>&1
+drive 1
+check "a UNC folder, \\\\labserver\\lab\\журнал: the record there" [ "$(records "$share/журнал")" = 1 ]
+check "and none left in the spool" [ "$(records "$spool")" = 0 ]
+wine_reg delete "$settings_key" /f >/dev/null 2>&1
+
 # The setup's /JOURNAL=, kept by a setup over it, gone with the program.
 wine_run "$SETUP" /S '/JOURNAL=\\server\lab\журнал' </dev/null >/dev/null 2>&1
 check "setup /JOURNAL= sets the folder" [ "$(registry_value "$settings_key" folder)" = '\\server\lab\журнал' ]
