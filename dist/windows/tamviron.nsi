@@ -15,6 +15,8 @@
 Unicode true
 Target x86-unicode
 SetCompressor /SOLID lzma
+; The programs share most of Qt: a dictionary that spans them finds it twice.
+SetCompressorDictSize 64
 RequestExecutionLevel admin
 ManifestDPIAware true
 
