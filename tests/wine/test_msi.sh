@@ -101,4 +101,14 @@ no_settings() { ! wine_reg query 'HKLM\Software\tamviron' >/dev/null 2>&1; }
 check "the shortcuts too" no_shortcuts
 check "the Add/Remove Programs entry" [ "$(products)" = 0 ]
 check "and the settings, with their key" no_settings
+
+# A Windows older than the package's: refused, nothing installed. The x64
+# package wants Windows 10 (whose build number tells it from 8.1's 6.3);
+# the x86 one Windows 7 SP1.
+if [ "$ARCH" = x64 ]; then older=win81; else older=vista; fi
+wine_run winecfg -v "$older" </dev/null >/dev/null 2>&1
+msiexec /i "$(wine_path "$MSI")"
+status=$?
+check "refused on $(wine_windows_version)" [ "$status" -ne 0 ]
+check "leaving no program" test ! -e "$program_dir/tamviron.exe"
 finish
