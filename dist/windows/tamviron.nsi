@@ -11,7 +11,8 @@
 ; programs installed (a 32-bit program on 64-bit Windows reads the 32-bit
 ; one), kept by a later setup that names none, removed with the program.
 ; Given on the command line: VERSION, FILEVERSION, PROGRAM64, JOURNAL64,
-; PROGRAM32, JOURNAL32, PAYLOAD, ICON, OUTFILE.
+; PROGRAM32, JOURNAL32, PAYLOAD, ICON, OUTFILE, SIZES (a file that defines
+; SIZE64 and SIZE32, each set's KiB).
 Unicode true
 Target x86-unicode
 SetCompressor /SOLID lzma
@@ -24,6 +25,7 @@ ManifestDPIAware true
 !include "x64.nsh"
 !include "FileFunc.nsh"
 !include "WinVer.nsh"
+!include "${SIZES}"
 
 !define APPNAME "Тамвирон"
 !define JOURNALNAME "Тамвирон — журнал"
@@ -65,45 +67,6 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}. MIT License"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
-
-Function .onInit
-    ${IfNot} ${AtLeastWin7}
-        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
-        Abort
-    ${EndIf}
-    ${If} ${IsWin7}
-    ${AndIf} ${AtMostServicePack} 0
-        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
-        Abort
-    ${EndIf}
-    ${If} ${RunningX64}
-    ${AndIf} ${AtLeastWin10}
-        StrCpy $Bits 64
-        SetRegView 64
-    ${Else}
-        StrCpy $Bits 32
-        SetRegView 32
-    ${EndIf}
-    SetShellVarContext all
-    ${If} $INSTDIR == ""
-        ReadRegStr $INSTDIR HKLM "${UNINSTKEY}" "InstallLocation"
-    ${EndIf}
-    ${If} $INSTDIR == ""
-        ${If} $Bits == 64
-            StrCpy $INSTDIR "$PROGRAMFILES64\${APPNAME}"
-        ${Else}
-            StrCpy $INSTDIR "$PROGRAMFILES\${APPNAME}"
-        ${EndIf}
-    ${EndIf}
-    ${GetParameters} $R0
-    ClearErrors
-    ${GetOptions} $R0 "/JOURNAL=" $JournalFolder
-    ClearErrors
-    ${GetOptions} $R0 "/STUDENT=" $JournalStudent
-    ClearErrors
-    ${GetOptions} $R0 "/ROSTER=" $JournalRoster
-    ClearErrors
-FunctionEnd
 
 ; The uninstaller is where the setup put it: in the view whose entry names
 ; its folder.
@@ -165,6 +128,51 @@ SectionEnd
 Section /o "Ярлык на рабочем столе" SecDesktop
     CreateShortcut "$DESKTOP\${APPNAME}.lnk" "$INSTDIR\tamviron.exe"
 SectionEnd
+
+; After the sections, whose sizes it sets.
+Function .onInit
+    ${IfNot} ${AtLeastWin7}
+        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
+        Abort
+    ${EndIf}
+    ${If} ${IsWin7}
+    ${AndIf} ${AtMostServicePack} 0
+        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
+        Abort
+    ${EndIf}
+    ${If} ${RunningX64}
+    ${AndIf} ${AtLeastWin10}
+        StrCpy $Bits 64
+        SetRegView 64
+    ${Else}
+        StrCpy $Bits 32
+        SetRegView 32
+    ${EndIf}
+    ${If} $Bits == 64
+        SectionSetSize ${SecProgram} ${SIZE64}
+    ${Else}
+        SectionSetSize ${SecProgram} ${SIZE32}
+    ${EndIf}
+    SetShellVarContext all
+    ${If} $INSTDIR == ""
+        ReadRegStr $INSTDIR HKLM "${UNINSTKEY}" "InstallLocation"
+    ${EndIf}
+    ${If} $INSTDIR == ""
+        ${If} $Bits == 64
+            StrCpy $INSTDIR "$PROGRAMFILES64\${APPNAME}"
+        ${Else}
+            StrCpy $INSTDIR "$PROGRAMFILES\${APPNAME}"
+        ${EndIf}
+    ${EndIf}
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/JOURNAL=" $JournalFolder
+    ClearErrors
+    ${GetOptions} $R0 "/STUDENT=" $JournalStudent
+    ClearErrors
+    ${GetOptions} $R0 "/ROSTER=" $JournalRoster
+    ClearErrors
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа и журнал преподавателя, их ярлыки в меню «Пуск» и удаление через «Приложения»."
