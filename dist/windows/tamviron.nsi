@@ -123,6 +123,7 @@ Section "${APPNAME}" SecProgram
     ${If} $JournalRoster != ""
         WriteRegStr HKLM "${SETTINGSKEY}\journal" "roster" $JournalRoster
     ${EndIf}
+    ; (A setting of the bank, /BANK=, goes the same way once the program has one.)
 SectionEnd
 
 Section /o "Ярлык на рабочем столе" SecDesktop
