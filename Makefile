@@ -6,13 +6,16 @@
 #   builds the package on Debian 11 and on Debian 13 and installs each on a
 #   fresh root of its release.
 # make desktop-check: the program on headless GNOME Shell and KWin.
-# make windows: tamviron.exe and tamviron-journal.exe, their setup and a
-#   portable zip, in build-windows/.
+# make windows: tamviron.exe and tamviron-journal.exe for 64-bit Windows 10
+#   and 11 (Qt 6) in build-windows/, and for Windows 7 SP1 and later, 32-bit
+#   (Qt 5.15), in build-windows32/; one setup and one portable zip with both
+#   in build-windows/, and an MSI in each tree.
 # make windows-test: those, and their tests under Wine.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_QT5  ?= build-qt5
 BUILD_WIN  ?= build-windows
+BUILD_WIN32 ?= build-windows32
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test setup build build-sanitize build-qt5 package package-check desktop-check bench bench-wine \
@@ -79,25 +82,35 @@ bench: build
 bench-wine: build windows
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target floor
+	cmake --build $(BUILD_WIN32) -j $(JOBS) --target floor
 	bench/wine
 
 setup-windows:
 	@tools/setup windows
 
 # Qt and libxlsxwriter for Windows are built once from Debian's sources of the
-# host's and kept in the user's cache folder (tools/qt-windows,
-# tools/xlsxwriter-windows).
+# host's and kept in the user's cache folder (tools/qt-windows, for 64 bits
+# Qt 6; tools/qt5-windows32, for 32 bits Qt 5.15; tools/xlsxwriter-windows).
+# The 32-bit tree comes first: the 64-bit one's setup and zip carry its
+# programs, and its tests install that setup.
 windows: setup-windows
+	@qt5="$$(JOBS=$(JOBS) tools/qt5-windows32)" && xlsx="$$(JOBS=$(JOBS) tools/xlsxwriter-windows --32)" && \
+	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release -DTAMVIRON_QT=5 \
+	    -DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-i686.cmake" -DTAMVIRON_QT_PREFIX="$$qt5" \
+	    -DTAMVIRON_XLSXWRITER_PREFIX="$$xlsx" -DTAMVIRON_WINDOWS64_DIR="$(abspath $(BUILD_WIN))"
+	cmake --build $(BUILD_WIN32) -j $(JOBS) --target tamviron tamviron-journal windows-msi
 	@qt="$$(tools/qt-windows)" && xlsx="$$(JOBS=$(JOBS) tools/xlsxwriter-windows)" && \
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE="$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
-	    -DTAMVIRON_XLSXWRITER_PREFIX="$$xlsx"
-	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron tamviron-journal windows-setup windows-zip
+	    -DTAMVIRON_XLSXWRITER_PREFIX="$$xlsx" -DTAMVIRON_WINDOWS32_DIR="$(abspath $(BUILD_WIN32))"
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target tamviron tamviron-journal windows-setup windows-zip windows-msi
 
 windows-test: windows
+	cmake --build $(BUILD_WIN32) -j $(JOBS)
 	cmake --build $(BUILD_WIN) -j $(JOBS)
+	ctest --test-dir $(BUILD_WIN32) --output-on-failure
 	ctest --test-dir $(BUILD_WIN) --output-on-failure
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_QT5) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_QT5) $(BUILD_WIN) $(BUILD_WIN32)

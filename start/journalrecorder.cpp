@@ -21,6 +21,13 @@
 
 #include <windows.h>
 
+// The filter's result is a qintptr from Qt 6 on, a long before.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using NativeResult = qintptr;
+#else
+using NativeResult = long;
+#endif
+
 class JournalRecorder::SessionEnd : public QAbstractNativeEventFilter
 {
 public:
@@ -30,7 +37,7 @@ public:
     }
     ~SessionEnd() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    bool nativeEventFilter(const QByteArray &, void *message, NativeResult *) override
     {
         const auto *msg = static_cast<const MSG *>(message);
         if (msg->message == WM_ENDSESSION && msg->wParam && !m_done) {

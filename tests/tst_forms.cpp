@@ -34,7 +34,8 @@ void sendKey(QWidget *to, QEvent::Type type, int key, quint64 stamp, bool autoRe
 {
     QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_qs : QString(),
                     autoRepeat);
-    event.setTimestamp(stamp);
+    // Qt 5 keeps it in an unsigned long, 32 bits on Windows.
+    event.setTimestamp(static_cast<decltype(event.timestamp())>(stamp));
     QApplication::sendEvent(to, &event);
 }
 

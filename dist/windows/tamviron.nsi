@@ -1,21 +1,31 @@
-﻿; The setup of Тамвирон for Windows 10 and 11 (64-bit): Program Files\Тамвирон
-; with the quiz and the teacher's journal window, a Start-menu shortcut for
-; each, an optional desktop one for the quiz, and an uninstaller listed in
-; Add/Remove Programs. /S installs silently, for a whole lab from a script.
+﻿; The setup of Тамвирон for Windows: Program Files\Тамвирон with the quiz and
+; the teacher's journal window, a Start-menu shortcut for each, an optional
+; desktop one for the quiz, and an uninstaller listed in Add/Remove Programs.
+; One setup for every Windows: on 64-bit Windows 10 and 11 it installs the
+; 64-bit programs (Qt 6), elsewhere (Windows 7 SP1, 8.1, 32-bit Windows) the
+; 32-bit ones (Qt 5.15); the setup itself is 32-bit so that it starts on all.
+; /S installs silently, for a whole lab from a script.
 ; /JOURNAL=<folder> turns the lab's journal on (and /STUDENT=account takes
 ; the student from the account; /ROSTER=<file> names the course's students):
-; HKLM\Software\tamviron\tamviron\journal,
-; kept by a later setup that names none, removed with the program.
-; Given on the command line: VERSION, FILEVERSION, PROGRAM, JOURNAL, PAYLOAD, ICON, OUTFILE.
+; HKLM\Software\tamviron\tamviron\journal in the registry view of the
+; programs installed (a 32-bit program on 64-bit Windows reads the 32-bit
+; one), kept by a later setup that names none, removed with the program.
+; Given on the command line: VERSION, FILEVERSION, PROGRAM64, JOURNAL64,
+; PROGRAM32, JOURNAL32, PAYLOAD, ICON, OUTFILE, SIZES (a file that defines
+; SIZE64 and SIZE32, each set's KiB).
 Unicode true
-Target amd64-unicode
+Target x86-unicode
 SetCompressor /SOLID lzma
+; The programs share most of Qt: a dictionary that spans them finds it twice.
+SetCompressorDictSize 64
 RequestExecutionLevel admin
 ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "x64.nsh"
 !include "FileFunc.nsh"
+!include "WinVer.nsh"
+!include "${SIZES}"
 
 !define APPNAME "Тамвирон"
 !define JOURNALNAME "Тамвирон — журнал"
@@ -27,11 +37,12 @@ ManifestDPIAware true
 Var JournalFolder
 Var JournalStudent
 Var JournalRoster
+Var Bits
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${APPNAME}"
-InstallDirRegKey HKLM "${UNINSTKEY}" "InstallLocation"
+; No InstallDir: .onInit chooses the folder once it knows which programs
+; go in (and /D= names another).
 BrandingText "${APPNAME} ${VERSION}"
 
 VIProductVersion "${FILEVERSION}"
@@ -57,25 +68,14 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}. MIT License"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
-Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "${APPNAME} работает только в 64-разрядной Windows 10 или 11."
-        Abort
-    ${EndIf}
-    SetRegView 64
-    SetShellVarContext all
-    ${GetParameters} $R0
-    ClearErrors
-    ${GetOptions} $R0 "/JOURNAL=" $JournalFolder
-    ClearErrors
-    ${GetOptions} $R0 "/STUDENT=" $JournalStudent
-    ClearErrors
-    ${GetOptions} $R0 "/ROSTER=" $JournalRoster
-    ClearErrors
-FunctionEnd
-
+; The uninstaller is where the setup put it: in the view whose entry names
+; its folder.
 Function un.onInit
     SetRegView 64
+    ReadRegStr $0 HKLM "${UNINSTKEY}" "InstallLocation"
+    ${If} $0 != $INSTDIR
+        SetRegView 32
+    ${EndIf}
     SetShellVarContext all
 FunctionEnd
 
@@ -83,8 +83,13 @@ Section "${APPNAME}" SecProgram
     SectionIn RO
     SetOutPath "$INSTDIR"
     ; Over an older version: the same files and the same uninstaller entry.
-    File "/oname=tamviron.exe" "${PROGRAM}"
-    File "/oname=tamviron-journal.exe" "${JOURNAL}"
+    ${If} $Bits == 64
+        File "/oname=tamviron.exe" "${PROGRAM64}"
+        File "/oname=tamviron-journal.exe" "${JOURNAL64}"
+    ${Else}
+        File "/oname=tamviron.exe" "${PROGRAM32}"
+        File "/oname=tamviron-journal.exe" "${JOURNAL32}"
+    ${EndIf}
     File "${PAYLOAD}\README.txt"
     File "${PAYLOAD}\LICENSE.txt"
     File "${PAYLOAD}\LICENSE-fonts.txt"
@@ -104,8 +109,8 @@ Section "${APPNAME}" SecProgram
     WriteRegStr HKLM "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTKEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTKEY}" "NoRepair" 1
-    ; EstimatedSize is in KiB.
-    SectionGetSize ${SecProgram} $0
+    ; EstimatedSize is in KiB: what is installed, one set of the programs.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegDWORD HKLM "${UNINSTKEY}" "EstimatedSize" $0
 
     ; The journal: set when named, otherwise what an earlier setup set stays.
@@ -118,11 +123,57 @@ Section "${APPNAME}" SecProgram
     ${If} $JournalRoster != ""
         WriteRegStr HKLM "${SETTINGSKEY}\journal" "roster" $JournalRoster
     ${EndIf}
+    ; (A setting of the bank, /BANK=, goes the same way once the program has one.)
 SectionEnd
 
 Section /o "Ярлык на рабочем столе" SecDesktop
     CreateShortcut "$DESKTOP\${APPNAME}.lnk" "$INSTDIR\tamviron.exe"
 SectionEnd
+
+; After the sections, whose sizes it sets.
+Function .onInit
+    ${IfNot} ${AtLeastWin7}
+        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
+        Abort
+    ${EndIf}
+    ${If} ${IsWin7}
+    ${AndIf} ${AtMostServicePack} 0
+        MessageBox MB_ICONSTOP "${APPNAME} работает в Windows 7 с пакетом обновления 1 (SP1) и более новых."
+        Abort
+    ${EndIf}
+    ${If} ${RunningX64}
+    ${AndIf} ${AtLeastWin10}
+        StrCpy $Bits 64
+        SetRegView 64
+    ${Else}
+        StrCpy $Bits 32
+        SetRegView 32
+    ${EndIf}
+    ${If} $Bits == 64
+        SectionSetSize ${SecProgram} ${SIZE64}
+    ${Else}
+        SectionSetSize ${SecProgram} ${SIZE32}
+    ${EndIf}
+    SetShellVarContext all
+    ${If} $INSTDIR == ""
+        ReadRegStr $INSTDIR HKLM "${UNINSTKEY}" "InstallLocation"
+    ${EndIf}
+    ${If} $INSTDIR == ""
+        ${If} $Bits == 64
+            StrCpy $INSTDIR "$PROGRAMFILES64\${APPNAME}"
+        ${Else}
+            StrCpy $INSTDIR "$PROGRAMFILES\${APPNAME}"
+        ${EndIf}
+    ${EndIf}
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/JOURNAL=" $JournalFolder
+    ClearErrors
+    ${GetOptions} $R0 "/STUDENT=" $JournalStudent
+    ClearErrors
+    ${GetOptions} $R0 "/ROSTER=" $JournalRoster
+    ClearErrors
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа и журнал преподавателя, их ярлыки в меню «Пуск» и удаление через «Приложения»."

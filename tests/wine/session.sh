@@ -50,10 +50,11 @@ export DISPLAY=$DISPLAY
 export WINEPREFIX=$WINEPREFIX
 export WINEDEBUG=$WINEDEBUG
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES"
+${WINEARCH:+export WINEARCH=$WINEARCH}
 # Qt's messages reach the terminal only when asked for: a Windows program
 # whose standard error is no console sends them to the debugger.
 export QT_FORCE_STDERR_LOGGING=1
 ENV
 # What was started lives on until session.sh stop.
 HARNESS_KEEP=1
-echo "session on $DISPLAY, prefix $WINEPREFIX"
+echo "session on $DISPLAY, prefix $WINEPREFIX (${WINEARCH:-win64}, Windows $(wine_windows_version))"

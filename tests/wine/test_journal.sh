@@ -22,7 +22,7 @@ drive() { # runs, [program]
 graded() { grep -c '^graded [0-9a-f]\{32\} [0-9]*$' "$WORK/driver.out"; }
 
 mkdir -p "$folder"
-wine_run reg add "$settings_key" /v folder /d 'C:\journal' /f >/dev/null 2>&1
+wine_reg add "$settings_key" /v folder /d 'C:\journal' /f >/dev/null 2>&1
 drive 2
 check "registry: two tests graded" [ "$(graded)" = 2 ]
 check "and both in C:\\journal" [ "$(records "$folder")" = 2 ]
@@ -53,7 +53,7 @@ check "writable again: all five in the folder" [ "$(records "$folder")" = 5 ]
 check "and the spool is empty" [ "$(records "$spool")" = 0 ]
 
 # tamviron.ini beside the program, for the portable zip.
-wine_run reg delete "$settings_key" /f >/dev/null 2>&1
+wine_reg delete "$settings_key" /f >/dev/null 2>&1
 portable=$(in_prefix portable)
 mkdir -p "$portable" "$(in_prefix journal-ini)"
 cp "$DRIVER" "$portable/"
@@ -62,6 +62,16 @@ drive 1 "$portable/$(basename "$DRIVER")"
 check "tamviron.ini beside the program: the record in C:\\journal-ini" \
     [ "$(records "$(in_prefix journal-ini)")" = 1 ]
 
+# A share: Wine takes \\server\share from dosdevices/unc/server/share.
+share=$WORK/share
+mkdir -p "$share/журнал" "$WINEPREFIX/dosdevices/unc/labserver"
+ln -sfn "$share" "$WINEPREFIX/dosdevices/unc/labserver/lab"
+wine_reg add "$settings_key" /v folder /d '\\labserver\lab\журнал' /f >/dev/null 2>&1
+drive 1
+check "a UNC folder, \\\\labserver\\lab\\журнал: the record there" [ "$(records "$share/журнал")" = 1 ]
+check "and none left in the spool" [ "$(records "$spool")" = 0 ]
+wine_reg delete "$settings_key" /f >/dev/null 2>&1
+
 # The setup's /JOURNAL=, kept by a setup over it, gone with the program.
 wine_run "$SETUP" /S '/JOURNAL=\\server\lab\журнал' </dev/null >/dev/null 2>&1
 check "setup /JOURNAL= sets the folder" [ "$(registry_value "$settings_key" folder)" = '\\server\lab\журнал' ]
@@ -69,6 +79,7 @@ wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "a setup over it without /JOURNAL= keeps it" [ "$(registry_value "$settings_key" folder)" = '\\server\lab\журнал' ]
 wine_run "$(in_prefix "Program Files/Тамвирон/uninstall.exe")" /S </dev/null >/dev/null 2>&1
 wait_until 30 test ! -e "$(in_prefix "Program Files/Тамвирон")"
-check "the uninstall removes the setting" bash -c "! wine reg query '$settings_key' >/dev/null 2>&1"
+no_setting() { ! wine_reg query "$settings_key" >/dev/null 2>&1; }
+check "the uninstall removes the setting" no_setting
 
 finish

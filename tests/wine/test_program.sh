@@ -7,6 +7,7 @@ start_display
 # as on a desktop.
 start_panel
 start_wine "$WORK/prefix"
+echo "Wine ${WINEARCH:-win64}, Windows $(wine_windows_version)"
 
 no_frame() { [ "$(geometry "$(outer_window "$1")")" = "$(geometry "$1")" ]; }
 click_at() { # a point of the work area, in the forms' own pixels

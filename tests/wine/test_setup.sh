@@ -1,5 +1,6 @@
 # The setup as a lab administrator runs it on each computer: a silent
-# install, the quiz and the journal window start from Program Files, each
+# install of the programs this Windows takes (TAMVIRON_BITS: 64 on 64-bit
+# Windows 10 and 11, 32 elsewhere), the quiz and the journal window start from Program Files, each
 # from its own Start-menu shortcut and with its own icon, a second install
 # over the first keeps one entry, and a silent uninstall leaves no file,
 # shortcut or registry entry behind. The portable zip beside the setup holds
@@ -9,8 +10,16 @@ source "$(dirname "$0")/lib.sh"
 start_display
 start_wine "$WORK/prefix"
 
-key_name='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron'
-program_dir=$(in_prefix "Program Files/Тамвирон")
+# A 32-bit program on 64-bit Windows: Program Files (x86), and the
+# registry's 32-bit view.
+if [ "$TAMVIRON_BITS" = 32 ] && [ "${WINEARCH:-win64}" = win64 ]; then
+    program_files="Program Files (x86)" software='HKLM\Software\WOW6432Node'
+else
+    program_files="Program Files" software='HKLM\Software'
+fi
+echo "Wine ${WINEARCH:-win64}, Windows $(wine_windows_version)"
+key_name="$software\Microsoft\Windows\CurrentVersion\Uninstall\Tamviron"
+program_dir=$(in_prefix "$program_files/Тамвирон")
 menu_link=$(in_prefix "ProgramData/Microsoft/Windows/Start Menu/Programs/Тамвирон.lnk")
 journal_link=$(in_prefix "ProgramData/Microsoft/Windows/Start Menu/Programs/Тамвирон — журнал.lnk")
 
@@ -28,11 +37,13 @@ icon_of_its_own() { # one program, another
 described_as() { # program, description
     resources "$1" 16 | iconv -c -f UTF-16LE -t UTF-8 | tr -d '\0' | grep -aqF "FileDescription$2"
 }
-entries() { wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
+entries() { wine_reg query "$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\Tamviron$'; }
 
 wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "the silent setup ends with code 0" [ $? -eq 0 ]
-check "the program is in Program Files\\Тамвирон" test -f "$program_dir/tamviron.exe"
+check "the program is in $program_files\\Тамвирон" test -f "$program_dir/tamviron.exe"
+check "the $TAMVIRON_BITS-bit one" cmp -s "$program_dir/tamviron.exe" "$APP"
+check "and the $TAMVIRON_BITS-bit journal window" cmp -s "$program_dir/tamviron-journal.exe" "$(dirname "$APP")/tamviron-journal.exe"
 check "with its papers" test -f "$program_dir/LICENSE.txt" -a -f "$program_dir/LICENSE-fonts.txt" \
     -a -f "$program_dir/LICENSE-Qt.txt" -a -f "$program_dir/LICENSE-libraries.txt" \
     -a -f "$program_dir/README.txt"
@@ -64,7 +75,12 @@ start_program "$program_dir/tamviron-journal.exe"
 main=$(main_window)
 check "the installed journal window shows" [ -n "$main" ]
 check "titled «Тамвирон — журнал»" bash -c "xprop -id $main _NET_WM_NAME | grep -qF '\"Тамвирон — журнал\"'"
-key alt+F4
+# Wine takes a framed window's keys a moment after X has given it the focus
+# (Qt 5's loses a first Alt+F4 there): pressed again until it ends.
+for attempt in 1 2 3; do
+    key alt+F4
+    wait_until 5 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null" && break
+done
 program_exit_code
 check "and ends with code 0" [ $? -eq 0 ]
 
@@ -81,9 +97,11 @@ check "and the journal window's" test ! -e "$journal_link"
 check "and the Add/Remove Programs entry" [ "$(entries)" = 0 ]
 
 zip=${SETUP%-setup.exe}-windows.zip
-check "the portable zip holds both programs" bash -c "
+check "the portable zip holds both programs, 64- and 32-bit" bash -c "
     bounded 60 'cmake -E tar' cmake -E tar tf '$zip' >'$WORK/zip.list' &&
     grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron.exe' '$WORK/zip.list' &&
-    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron-journal.exe' '$WORK/zip.list'"
+    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron-journal.exe' '$WORK/zip.list' &&
+    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron32.exe' '$WORK/zip.list' &&
+    grep -qx 'Tamviron-$TAMVIRON_VERSION/tamviron-journal32.exe' '$WORK/zip.list'"
 
 finish
