@@ -731,6 +731,8 @@ private slots:
             hidden = progress->isHidden();
         });
         if (stop) {
+            // Stopped once the window has answered at least once meanwhile.
+            QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 20000);
             auto *button = progress->findChild<QPushButton *>();
             QVERIFY(button);
             button->click();
