@@ -4,6 +4,7 @@
 #include "names.h"
 #include "record.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,33 +248,82 @@ DecisionsReading readDecisions(const QString &folder)
 bool writeDecisions(const QString &folder, const Decisions &decisions, QString *error)
 {
     const QString path = QDir(folder).filePath(QLatin1String(DecisionsFileName));
+    const QByteArray bytes = decisionsToJson(decisions);
 #ifndef Q_OS_WIN
-    // QSaveFile writes through a link to its target: a link a student put
-    // here goes first, so that the teacher's file replaces it and nothing else.
+    // The folder may be a drop box that students write to: the file is made
+    // anew under a name of our own, never through a link, and renamed over
+    // whatever holds the name (a link, a student's file: the folder's owner
+    // may replace either, and a link is replaced, not followed).
+    const auto failed = [&](const QString &what) {
+        *error = what.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : what;
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)
-        && ::unlink(QFile::encodeName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    if (::lstat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A folder in its place, which its maker's files keep from being
+        // removed: set aside under a name that says what it was.
+        const QByteArray aside
+            = target + ".taken-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        if (::rename(target.constData(), aside.constData()) != 0) {
+            return failed(QStringLiteral("имя %1 занято папкой: %2")
+                              .arg(QLatin1String(DecisionsFileName),
+                                   QString::fromLocal8Bit(std::strerror(errno))));
+        }
     }
-#endif
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary
+            = target + ".new-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST) {
+            return failed({});
+        }
+    }
+    if (fd < 0) {
+        return failed({});
+    }
+    auto removeTemporary = qScopeGuard([&] { ::unlink(temporary.constData()); });
+    // Whatever the umask: the teachers, who share the folder's group, read
+    // it; only its owner writes it; students, who may open a file of the
+    // folder by its name, read nothing of it.
+    bool written = ::fchmod(fd, 0640) == 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n
+            = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0 || !written) {
+        errno = written ? errno : saved;
+        return failed({});
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        return failed({});
+    }
+    removeTemporary.dismiss();
+    return true;
+#else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
-    // Whatever the umask: the teachers, who share the folder's group, read
-    // it; only its owner writes it; students, who may open a file of the
-    // folder by its name, read nothing of it.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    const QByteArray bytes = decisionsToJson(decisions);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
     return true;
+#endif
 }
 
 Stamp stampNow()

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <atomic>
+#include <thread>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +111,8 @@ private slots:
         QTest::newRow("another's file") << QStringLiteral("owner");
         QTest::newRow("open to all") << QStringLiteral("mode");
         QTest::newRow("a link") << QStringLiteral("link");
+        QTest::newRow("read-only") << QStringLiteral("read-only");
+        QTest::newRow("a folder with a file in it") << QStringLiteral("folder");
     }
     void whereAStudentCouldHaveWrittenIt()
     {
@@ -123,14 +128,26 @@ private slots:
             QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
         } else if (how == QLatin1String("mode")) {
             QCOMPARE(::chmod(path.constData(), 0666), 0);
+        } else if (how == QLatin1String("read-only")) {
+            QCOMPARE(::chmod(path.constData(), 0444), 0);
+            if (::geteuid() == 0) {
+                QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+            }
+        } else if (how == QLatin1String("folder")) {
+            QCOMPARE(::unlink(path.constData()), 0);
+            QCOMPARE(::mkdir(path.constData(), 0755), 0);
+            QFile inside(QFile::decodeName(path + "/x"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
         } else {
             const QByteArray real = path + ".real";
             QCOMPARE(::rename(path.constData(), real.constData()), 0);
             QCOMPARE(::symlink(real.constData(), path.constData()), 0);
         }
         const journal::DecisionsReading reading = journal::readDecisions(dir.path());
-        QVERIFY(!reading.problem.isEmpty());
-        QVERIFY(reading.decisions.isEmpty());
+        if (how != QLatin1String("read-only") || ::geteuid() == 0) {
+            QVERIFY(!reading.problem.isEmpty());
+            QVERIFY(reading.decisions.isEmpty());
+        }
         // The teacher's next decision replaces it, and nothing a link points to.
         QFile target(dir.filePath(journal::DecisionsFileName) + QStringLiteral(".real"));
         if (target.exists()) {
@@ -138,12 +155,41 @@ private slots:
             target.write("the link's target");
             target.close();
         }
-        QVERIFY(journal::writeDecisions(dir.path(), some(), &error));
+        QVERIFY2(journal::writeDecisions(dir.path(), some(), &error), qPrintable(error));
         QCOMPARE(journal::readDecisions(dir.path()).problem, QString());
         if (target.exists()) {
             QVERIFY(target.open(QIODevice::ReadOnly));
             QCOMPARE(target.readAll(), QByteArray("the link's target"));
         }
+    }
+
+    // A link to a file of the teacher's, made again and again while the
+    // teacher saves: the file is never written through it.
+    void aLinkRemadeWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(journal::DecisionsFileName));
+        const QByteArray notes = QFile::encodeName(dir.filePath(QStringLiteral("notes.txt")));
+        QFile file(QFile::decodeName(notes));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the teacher's notes");
+        file.close();
+        std::atomic<bool> done {false};
+        std::thread student([&] {
+            const QByteArray aside = path + ".link";
+            while (!done) {
+                ::symlink(notes.constData(), aside.constData());
+                ::rename(aside.constData(), path.constData());
+            }
+        });
+        QString error;
+        for (int i = 0; i < 300; ++i) {
+            journal::writeDecisions(dir.path(), some(), &error);
+        }
+        done = true;
+        student.join();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the teacher's notes"));
     }
 
     // A folder that only its owner and the teachers' group may write (the
