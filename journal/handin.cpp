@@ -30,6 +30,10 @@ QByteArray handInAnswer(HandIn::Outcome outcome, const QString &text)
 
 #ifdef Q_OS_WIN
 
+void setDeliverySocket(const QString &)
+{
+}
+
 QString deliverySocket()
 {
     return {};
@@ -93,10 +97,23 @@ bool ready(int fd, short events, const QElapsedTimer &clock, int waitMs)
 
 } // namespace
 
+namespace {
+QString &otherSocket()
+{
+    static QString socket;
+    return socket;
+}
+} // namespace
+
+void setDeliverySocket(const QString &socket)
+{
+    otherSocket() = socket;
+}
+
 QString deliverySocket()
 {
-    const QString named = qEnvironmentVariable("TAMVIRON_DELIVER_SOCKET");
-    return named.isEmpty() ? QStringLiteral("/run/tamviron/deliver.socket") : named;
+    const QString &other = otherSocket();
+    return other.isEmpty() ? QStringLiteral("/run/tamviron/deliver.socket") : other;
 }
 
 bool deliveryInstalled(const QString &socket)

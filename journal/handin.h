@@ -21,10 +21,13 @@ inline constexpr int HandInMaxBytes = 64 * 1024;
 inline constexpr int HandInWaitMs = 1500;
 inline constexpr int HandInConnectMs = 1000;
 
-// The service's socket: /run/tamviron/deliver.socket, unless
-// TAMVIRON_DELIVER_SOCKET names another (the tests' services). Empty where
-// there is no such service (Windows).
+// The service's socket: /run/tamviron/deliver.socket, in a folder only
+// root makes, never one named by the environment, which a student of a
+// shared account sets for the next. Empty where there is no such service
+// (Windows).
 QString deliverySocket();
+// Another socket, for the tests' own services (set before a Writer is made).
+void setDeliverySocket(const QString &socket);
 
 // Whether the service is installed: its socket is there. It may still not
 // answer.

@@ -219,10 +219,15 @@ class TestJournal : public QObject
 private slots:
     void initTestCase()
     {
+#ifndef Q_OS_WIN
+        // The environment names no service: a student of a shared account
+        // could set it for the next one.
+        qputenv("TAMVIRON_DELIVER_SOCKET", "/tmp/a-students-own.socket");
+        QCOMPARE(journal::deliverySocket(), QStringLiteral("/run/tamviron/deliver.socket"));
+#endif
         // A delivery service installed on this machine gets none of these
         // records: the cases that want one start their own.
-        qputenv("TAMVIRON_DELIVER_SOCKET",
-                QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        journal::setDeliverySocket(m_dir.filePath(QStringLiteral("none")));
         QVERIFY(m_dir.isValid());
         support::createWindows();
         Form2->Show();

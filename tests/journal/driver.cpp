@@ -12,6 +12,7 @@
 #include "Labi/studentform.h"
 #include "Labi/tform2.h"
 #include "forms/application.h"
+#include "journal/handin.h"
 #include "start/journalrecorder.h"
 #include "start/startup.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The tests' own service, or none: never the machine's.
+    journal::setDeliverySocket(
+        qEnvironmentVariable("TAMVIRON_DELIVER_SOCKET", QStringLiteral("/nonexistent")));
     const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
     const int work = argc > 2 ? std::atoi(argv[2]) : 9;
     int done = 0;

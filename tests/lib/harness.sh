@@ -32,9 +32,6 @@ HARNESS_PID=$$
 HARNESS_STARTING=
 export WORK HARNESS_PID HARNESS_STARTING X_SERVER=
 touch "$WORK/pids"
-# A delivery service installed on this machine never gets the tests'
-# records: a test that wants one starts its own and names its socket.
-export TAMVIRON_DELIVER_SOCKET=${TAMVIRON_DELIVER_SOCKET:-$WORK/no-delivery-service}
 PASSED=0
 FAILED=0
 

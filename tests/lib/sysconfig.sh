@@ -4,7 +4,8 @@
 # the build's own system folder (TAMVIRON_SYSCONF_XDG, from CMake), which a
 # test cannot write. In a mount namespace of the command's own, each of
 # those folders is hidden under an empty tmpfs, and CONF is copied into
-# /etc/xdg/tamviron there; the machine's own files stay as they are.
+# /etc/xdg/tamviron there; the machine's own files stay as they are. The
+# machine's delivery service, if any, is hidden the same way.
 #
 # Usage: sysconfig.sh CONF COMMAND...   CONF "-": no configuration at all.
 # As root a mount namespace; as a user a user namespace with one; where
@@ -40,6 +41,11 @@ for dir in /etc/xdg ${TAMVIRON_SYSCONF_XDG:-}; do
     mount -t tmpfs -o mode=0755,size=1m tamviron-sysconfig "$dir" || exit 1
     hidden+=("$dir")
 done
+# A delivery service installed on this machine gets none of the tests'
+# records: its socket's folder is hidden too.
+if [ -d /run/tamviron ]; then
+    mount -t tmpfs -o mode=0755,size=1m tamviron-sysconfig /run/tamviron || exit 1
+fi
 if [ "$conf" != - ]; then
     if [ ! -d /etc/xdg ]; then
         echo "sysconfig.sh: there is no /etc/xdg to put the configuration in" >&2
