@@ -3,7 +3,7 @@
 #include "view.h"
 #include "words.h"
 
-#include "bank/paper.h"
+#include "paper/paper.h"
 #include "journal/results.h"
 
 #include <QFontMetricsF>

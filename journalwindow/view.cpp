@@ -2,7 +2,7 @@
 
 #include "bank/bank.h"
 #include "bank/exportdocuments.h"
-#include "bank/paper.h"
+#include "paper/paper.h"
 #include "bank/records.h"
 
 #include <QDate>

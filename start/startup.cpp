@@ -1,12 +1,15 @@
 #include "startup.h"
 
+#include "LRN1/textfit.h"
 #include "LRN1/tform3.h"
 #include "Labi/tform2.h"
+#include "bank/bankfile.h"
 #include "forms/application.h"
 
 #include "journalrecorder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -60,6 +63,34 @@ void quitOnTermination()
 #endif
 }
 
+// The bank file the configuration names, where it keeps every rule of the
+// compiled bank and its texts fit the test window; otherwise the compiled
+// bank, and one line on standard error says why. Never a test refused.
+void chooseBank(const QString &path)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    bank::BankReading reading = bank::readBankFile(path);
+    if (reading.bank) {
+        const TextFit fit = firstUnfitText(*Form3, *reading.bank);
+        if (fit.finding.rule != bank::Rule::none) {
+            reading.problem = QStringLiteral("%1 (%2 пикс. из %3)")
+                                  .arg(bank::findingText(fit.finding))
+                                  .arg(fit.needed)
+                                  .arg(fit.room);
+            reading.bank.reset();
+        }
+    }
+    if (!reading.bank) {
+        std::fprintf(stderr, "tamviron: bank: %s: %s; вопросы — из встроенного банка\n",
+                     qUtf8Printable(QDir::toNativeSeparators(path)),
+                     qUtf8Printable(reading.problem));
+        return;
+    }
+    bank::setInUse(std::move(reading.bank));
+}
+
 } // namespace
 
 int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate)
@@ -84,6 +115,7 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     for (const QString &problem : config.problems) {
         std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(problem));
     }
+    chooseBank(config.bankFile);
     std::unique_ptr<JournalRecorder> recorder;
     if (config.on) {
         recorder = std::make_unique<JournalRecorder>(config, Form2, Form3);

@@ -4,8 +4,9 @@
 ; Add/Remove Programs. /S installs silently, for a whole lab from a script.
 ; /JOURNAL=<folder> turns the lab's journal on (and /STUDENT=account takes
 ; the student from the account; /ROSTER=<file> names the course's students):
-; HKLM\Software\tamviron\tamviron\journal,
-; kept by a later setup that names none, removed with the program.
+; HKLM\Software\tamviron\tamviron\journal; /BANK=<file> names the
+; department's bank file (HKLM\Software\tamviron\tamviron\bank),
+; each kept by a later setup that names none, removed with the program.
 ; Given on the command line: VERSION, FILEVERSION, PROGRAM, JOURNAL, PAYLOAD, ICON, OUTFILE.
 Unicode true
 Target amd64-unicode
@@ -27,6 +28,7 @@ ManifestDPIAware true
 Var JournalFolder
 Var JournalStudent
 Var JournalRoster
+Var BankFile
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
@@ -71,6 +73,8 @@ Function .onInit
     ${GetOptions} $R0 "/STUDENT=" $JournalStudent
     ClearErrors
     ${GetOptions} $R0 "/ROSTER=" $JournalRoster
+    ClearErrors
+    ${GetOptions} $R0 "/BANK=" $BankFile
     ClearErrors
 FunctionEnd
 
@@ -117,6 +121,10 @@ Section "${APPNAME}" SecProgram
     ${EndIf}
     ${If} $JournalRoster != ""
         WriteRegStr HKLM "${SETTINGSKEY}\journal" "roster" $JournalRoster
+    ${EndIf}
+    ; The bank file: set when named, as the journal's keys.
+    ${If} $BankFile != ""
+        WriteRegStr HKLM "${SETTINGSKEY}\bank" "file" $BankFile
     ${EndIf}
 SectionEnd
 
