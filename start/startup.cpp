@@ -63,13 +63,13 @@ void quitOnTermination()
 #endif
 }
 
-// The bank file the configuration names, where it keeps every rule of the
-// compiled bank and its texts fit the test window; otherwise the compiled
-// bank, and one line on standard error says why. Never a test refused.
-void chooseBank(const QString &path)
+} // namespace
+
+QString chooseBank(const QString &path)
 {
+    bank::setInUse(nullptr);
     if (path.isEmpty()) {
-        return;
+        return {};
     }
     bank::BankReading reading = bank::readBankFile(path);
     if (reading.bank) {
@@ -83,15 +83,12 @@ void chooseBank(const QString &path)
         }
     }
     if (!reading.bank) {
-        std::fprintf(stderr, "tamviron: bank: %s: %s; вопросы — из встроенного банка\n",
-                     qUtf8Printable(QDir::toNativeSeparators(path)),
-                     qUtf8Printable(reading.problem));
-        return;
+        return QStringLiteral("tamviron: bank: %1: %2; вопросы — из встроенного банка")
+            .arg(QDir::toNativeSeparators(path), reading.problem);
     }
     bank::setInUse(std::move(reading.bank));
+    return {};
 }
-
-} // namespace
 
 int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate)
 {
@@ -115,7 +112,9 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     for (const QString &problem : config.problems) {
         std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(problem));
     }
-    chooseBank(config.bankFile);
+    if (const QString said = chooseBank(config.bankFile); !said.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(said));
+    }
     std::unique_ptr<JournalRecorder> recorder;
     if (config.on) {
         recorder = std::make_unique<JournalRecorder>(config, Form2, Form3);
