@@ -96,32 +96,31 @@ QByteArray bankFileJson(const Bank &bank)
     out += indent(1) + "\"format\": " + QByteArray::number(BankFileFormat) + ",\n";
     out += indent(1) + "\"bank\": \"" + bank.id().toUtf8() + "\",\n";
     out += indent(1) + "\"blocks\": [\n";
-    const std::vector<LabBlock> &blocks = bank.blocks();
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const LabBlock &block = blocks[b];
+    // By place, not by number: a file may hold a number twice until checked.
+    const std::vector<WorkText> works = bank.works();
+    for (std::size_t b = 0; b < works.size(); ++b) {
+        const WorkText &work = works[b];
         out += indent(2) + "{\n";
-        out += indent(3) + "\"lab\": " + QByteArray::number(block.labNumber) + ",\n";
-        appendText(out, 3, "title", block.title);
+        out += indent(3) + "\"lab\": " + QByteArray::number(work.labNumber) + ",\n";
+        appendText(out, 3, "title", work.title);
         out += indent(3) + "\"questions\": [\n";
-        for (std::size_t q = 0; q < block.questions.size(); ++q) {
-            const BankQuestion &question = block.questions[q];
+        for (std::size_t q = 0; q < work.questions.size(); ++q) {
+            const QuestionText &question = work.questions[q];
             out += indent(4) + "{\n";
             appendText(out, 5, "text", question.text);
             out += indent(5) + "\"answers\": [\n";
-            for (std::size_t f = 0; f < question.answers.field.size(); ++f) {
+            for (std::size_t f = 0; f < question.answers.size(); ++f) {
                 out += indent(6);
-                appendJsonString(out, question.answers.field[f]);
-                out += f + 1 < question.answers.field.size() ? ",\n" : "\n";
+                appendJsonString(out, question.answers[f]);
+                out += f + 1 < question.answers.size() ? ",\n" : "\n";
             }
             out += indent(5) + "],\n";
             appendText(out, 5, "source", question.source);
-            out += indent(5) + "\"revision\": "
-                + QByteArray::number(bank.revision(block.labNumber, static_cast<int>(q) + 1))
-                + '\n';
-            out += indent(4) + (q + 1 < block.questions.size() ? "},\n" : "}\n");
+            out += indent(5) + "\"revision\": " + QByteArray::number(question.revision) + '\n';
+            out += indent(4) + (q + 1 < work.questions.size() ? "},\n" : "}\n");
         }
         out += indent(3) + "]\n";
-        out += indent(2) + (b + 1 < blocks.size() ? "},\n" : "}\n");
+        out += indent(2) + (b + 1 < works.size() ? "},\n" : "}\n");
     }
     out += indent(1) + "]\n}\n";
     return out;
