@@ -22,4 +22,7 @@ struct TextFit
 // Measured on the window's own question box and first answer button, whose
 // captions are put back after.
 TextFit firstUnfitText(TForm3 &form, const bank::LabBlock &block);
-TextFit firstUnfitText(TForm3 &form, const bank::Bank &bank);
+// Texts that are also the measured bank's are not measured again: a bank
+// file is asked instead of the compiled bank, which is asked unmeasured, so
+// a text of the compiled bank that did not fit would not fit either way.
+TextFit firstUnfitText(TForm3 &form, const bank::Bank &bank, const bank::Bank *measured = nullptr);

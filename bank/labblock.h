@@ -160,7 +160,8 @@ inline constexpr std::array<char16_t, 128> Cp1251High = {
 
 constexpr bool inWindows1251(std::int32_t cp)
 {
-    if (cp < 0x80) {
+    // А to я, 0xC0 to 0xFF, most of every text: no need to look them up.
+    if (cp < 0x80 || (cp >= 0x0410 && cp <= 0x044F)) {
         return true;
     }
     for (char16_t c : Cp1251High) {

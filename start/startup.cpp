@@ -73,7 +73,7 @@ QString chooseBank(const QString &path)
     }
     bank::BankReading reading = bank::readBankFile(path);
     if (reading.bank) {
-        const TextFit fit = firstUnfitText(*Form3, *reading.bank);
+        const TextFit fit = firstUnfitText(*Form3, *reading.bank, &bank::compiled());
         if (fit.finding.rule != bank::Rule::none) {
             reading.problem = QStringLiteral("%1 (%2 пикс. из %3)")
                                   .arg(bank::findingText(fit.finding))
