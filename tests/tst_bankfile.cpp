@@ -1,6 +1,7 @@
 // The bank as a file: written from the compiled bank, read back, held to the
 // compiled bank's own rules, refused whole when it is not a bank, and the
 // program then asking the compiled bank; the bank's Moodle XML and GIFT.
+#include "records.h"
 #include "support.h"
 
 #include "LRN1/textfit.h"
@@ -504,6 +505,30 @@ private slots:
         // The other works as compiled.
         Form3->LoadLabBlock(9);
         QCOMPARE(Questions[3].text, toQ(bank::lab09Questions[2].text));
+    }
+
+    // A record tells which bank was asked where it was a file's, and reads
+    // back so (the delivery service writes what it read); with the compiled
+    // bank it is as it always was.
+    void recordsNameTheFilesBank_data()
+    {
+        QTest::addColumn<QString>("bankId");
+        QTest::newRow("the compiled bank") << QString();
+        QTest::newRow("a bank file") << bank::compiled().id();
+    }
+
+    void recordsNameTheFilesBank()
+    {
+        QFETCH(QString, bankId);
+        journal::Record r
+            = records::make(u"Иванова Мария"_qs, 9, records::at(12, 15, 10), {1, 1, 0});
+        r.bankId = bankId;
+        const QByteArray json = journal::toJson(r);
+        QCOMPARE(json.contains("\"bank_id\""), !bankId.isEmpty());
+        const journal::Parsed parsed = journal::fromJson(json);
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        QCOMPARE(parsed.record->bankId, bankId);
+        QCOMPARE(journal::toJson(*parsed.record), json);
     }
 
     // [bank] beside [journal], or alone: the bank file named, the journal
