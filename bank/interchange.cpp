@@ -15,6 +15,9 @@ namespace {
 
 constexpr auto CategoryRoot = "$course$/top/";
 
+// A string's sizes and places: int in Qt 5, qsizetype in Qt 6.
+using Size = decltype(QString().size());
+
 QString toQ(Text text)
 {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
@@ -58,7 +61,7 @@ struct Candidate
 QString shortText(const QString &text)
 {
     const QString simple = text.simplified();
-    return simple.size() > 60 ? simple.left(59) + u'…' : simple;
+    return simple.size() > 60 ? simple.left(59) + QChar(u'…') : simple;
 }
 
 // Sorts the candidates into works, each checked by the rules of a question.
@@ -126,7 +129,7 @@ QString plainFromHtml(QString html)
     html.replace(tags, QString());
     static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]{1,6});"));
     QString out;
-    qsizetype last = 0;
+    Size last = 0;
     auto it = numeric.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -153,7 +156,7 @@ int workOfCategory(const QString &category, QString *title)
 {
     // The last part of the path: a single slash divides, a double one is a slash.
     QString last;
-    for (qsizetype i = 0; i < category.size(); ++i) {
+    for (Size i = 0; i < category.size(); ++i) {
         if (category[i] == u'/') {
             if (i + 1 < category.size() && category[i + 1] == u'/') {
                 last += u'/';
@@ -342,7 +345,7 @@ namespace {
 struct GiftScanner
 {
     const QString &s;
-    qsizetype pos = 0;
+    Size pos = 0;
 
     bool atEnd() const { return pos >= s.size(); }
     QChar peek() const { return atEnd() ? QChar() : s[pos]; }
@@ -379,7 +382,7 @@ Candidate giftQuestion(const QString &chunk, const QString &category)
     }
     QString text = in.until(QStringLiteral("{")).trimmed();
     if (text.startsWith(u'[')) {
-        const qsizetype close = text.indexOf(u']');
+        const Size close = text.indexOf(u']');
         const QString format = text.mid(1, close - 1);
         text = text.mid(close + 1).trimmed();
         if (format == QLatin1String("html")) {
@@ -392,7 +395,7 @@ Candidate giftQuestion(const QString &chunk, const QString &category)
         return c;
     }
     ++in.pos; // {
-    const qsizetype answersStart = in.pos;
+    const Size answersStart = in.pos;
     in.until(QStringLiteral("}"));
     if (in.atEnd()) {
         c.unfit = QStringLiteral("ответы не закрыты «}»");
@@ -499,7 +502,7 @@ Imported importGift(const QByteArray &bytes)
         }
         chunk += line + u'\n';
         // Whether this line leaves an answer list open: unescaped braces.
-        for (qsizetype i = 0; i < line.size(); ++i) {
+        for (Size i = 0; i < line.size(); ++i) {
             if (line[i] == u'\\') {
                 ++i;
             } else if (line[i] == u'{') {

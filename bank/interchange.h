@@ -15,7 +15,7 @@ QByteArray moodleXml(const Bank &bank);
 QByteArray gift(const Bank &bank);
 
 // Far above any department's bank.
-inline constexpr qsizetype ImportMaxBytes = 16 * 1024 * 1024;
+inline constexpr int ImportMaxBytes = 16 * 1024 * 1024;
 
 struct Imported
 {

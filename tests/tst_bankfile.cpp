@@ -152,7 +152,7 @@ int run(const QString &program, const QStringList &arguments, QByteArray *err = 
 QString unescapedGift(const QString &text)
 {
     QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (decltype(text.size()) i = 0; i < text.size(); ++i) {
         if (text[i] == u'\\' && i + 1 < text.size()) {
             ++i;
         }
@@ -685,7 +685,7 @@ private slots:
         const QStringList lines = gift.split(u'\n');
         static const QRegularExpression head(u"^::(\\d+)\\.(\\d+)::(.*) \\{$"_qs);
         int questions = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (decltype(lines.size()) i = 0; i < lines.size(); ++i) {
             const QRegularExpressionMatch m = head.match(lines[i]);
             if (!m.hasMatch()) {
                 continue;
