@@ -43,9 +43,10 @@ QString pdfText(const QString &path, int firstPage = 1)
             .out);
 }
 
-const QByteArray Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
-                         "--expired-on YYYY-MM-DD | --bank FILE | --moodle-xml FILE | --gift FILE | "
-                         "--import FILE.xml|FILE.gift --bank FILE | --version]\n";
+const QByteArray Usage
+    = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
+      "--expired-on YYYY-MM-DD | --bank FILE | --moodle-xml FILE | --gift FILE | "
+      "--import FILE.xml|FILE.gift --bank FILE | --version]\n";
 
 // The places ("11.2") of the questions whose source names the text, found
 // without the bank's own reading of sources.
