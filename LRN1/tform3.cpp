@@ -4,7 +4,7 @@
 #include "spokentext.h"
 
 #include "Labi/labi.h"
-#include "bank/bank.h"
+#include "bank/current.h"
 
 using forms::Bold;
 using forms::Regular;
@@ -168,7 +168,7 @@ void TForm3::setVisible(bool visible)
 
 void TForm3::LoadLabBlock(int labNumber)
 {
-    const bank::LabBlock *block = bank::findLabBlock(labNumber);
+    const bank::LabBlock *block = bank::inUse().find(labNumber);
     if (!block) {
         return;
     }

@@ -1,7 +1,7 @@
 #include "studentform.h"
 
 #include "LRN1/spokentext.h"
-#include "bank/bank.h"
+#include "bank/current.h"
 #include "bank/records.h"
 #include "journal/record.h"
 
@@ -148,7 +148,7 @@ StudentForm::StudentForm(forms::TForm *owner) : forms::TForm(owner, forms::TForm
 
 QString StudentForm::workLine(int labNumber)
 {
-    const bank::LabBlock *block = bank::findLabBlock(labNumber);
+    const bank::LabBlock *block = bank::inUse().find(labNumber);
     if (!block) {
         return {};
     }

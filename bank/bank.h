@@ -56,15 +56,29 @@ constexpr int countQuestions()
     return total;
 }
 
-// The first position where the blocks' numbers differ from the works', or -1.
-constexpr int firstMisnumberedBlock()
+namespace detail {
+constexpr const LabBlock &blockOf(const LabBlock *block)
 {
-    for (std::size_t i = 0; i < LabBlocks.size(); ++i) {
-        if (LabBlocks[i]->labNumber != LabNumbers[i]) {
+    return *block;
+}
+constexpr const LabBlock &blockOf(const LabBlock &block)
+{
+    return block;
+}
+} // namespace detail
+
+// The first position where the blocks' numbers differ from the works' of the
+// selection window, or -1: for the compiled bank's pointers and for the
+// blocks of a bank read from a file alike.
+template<typename Blocks> constexpr int firstMisnumberedBlock(const Blocks &blocks)
+{
+    const std::size_t size = std::size(blocks);
+    for (std::size_t i = 0; i < size && i < LabNumbers.size(); ++i) {
+        if (detail::blockOf(blocks[i]).labNumber != LabNumbers[i]) {
             return static_cast<int>(i);
         }
     }
-    return -1;
+    return size == LabNumbers.size() ? -1 : static_cast<int>(std::min(size, LabNumbers.size()));
 }
 
 // The first document of the register that no question cites.
@@ -100,7 +114,7 @@ template<int Position> struct BankNumbersCheck
     static_assert(Position < 0, "the block at Position above has the wrong work number");
     static constexpr bool passed = true;
 };
-static_assert(BankNumbersCheck<firstMisnumberedBlock()>::passed);
+static_assert(BankNumbersCheck<firstMisnumberedBlock(LabBlocks)>::passed);
 
 static_assert(RegisterCheck<firstUncitedDocument().document, firstUncitedDocument().rule>::passed);
 

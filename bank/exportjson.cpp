@@ -4,10 +4,7 @@
 
 namespace bank {
 
-namespace {
-
-// Keys stay in the documented order, which QJsonObject would sort.
-void appendString(QByteArray &out, Text text)
+void appendJsonString(QByteArray &out, Text text)
 {
     out += '"';
     for (const char c : text) {
@@ -30,8 +27,7 @@ void appendString(QByteArray &out, Text text)
     out += '"';
 }
 
-} // namespace
-
+// Keys stay in the documented order, which QJsonObject would sort.
 QByteArray exportJson()
 {
     QByteArray out = "{\"blocks\":[";
@@ -40,22 +36,22 @@ QByteArray exportJson()
         out += firstBlock ? "{" : ",{";
         firstBlock = false;
         out += "\"lab\":" + QByteArray::number(block->labNumber) + ",\"title\":";
-        appendString(out, block->title);
+        appendJsonString(out, block->title);
         out += ",\"questions\":[";
         bool firstQuestion = true;
         for (const BankQuestion &question : block->questions) {
             out += firstQuestion ? "{\"text\":" : ",{\"text\":";
             firstQuestion = false;
-            appendString(out, question.text);
+            appendJsonString(out, question.text);
             out += ",\"answers\":[";
             for (std::size_t f = 0; f < question.answers.field.size(); ++f) {
                 if (f > 0) {
                     out += ',';
                 }
-                appendString(out, question.answers.field[f]);
+                appendJsonString(out, question.answers.field[f]);
             }
             out += "],\"source\":";
-            appendString(out, question.source);
+            appendJsonString(out, question.source);
             out += '}';
         }
         out += "]}";

@@ -99,6 +99,11 @@ enum class Rule {
     controlCharacter,
     sourceMissing,
     sourceNotInRegister,
+    // Of the bank as a whole: its works are those of the selection window.
+    worksNotThoseOfTheSelection,
+    // Measured in the test window's faces, at run time only.
+    questionDoesNotFit,
+    answerDoesNotFit,
 };
 
 namespace detail {
@@ -155,7 +160,8 @@ inline constexpr std::array<char16_t, 128> Cp1251High = {
 
 constexpr bool inWindows1251(std::int32_t cp)
 {
-    if (cp < 0x80) {
+    // А to я, 0xC0 to 0xFF, most of every text: no need to look them up.
+    if (cp < 0x80 || (cp >= 0x0410 && cp <= 0x044F)) {
         return true;
     }
     for (char16_t c : Cp1251High) {
@@ -337,6 +343,52 @@ struct Finding
     Rule rule = Rule::none;
 };
 
+// The first broken rule of one question, its sources checked against a register.
+constexpr Rule questionFault(const BankQuestion &q, std::span<const CitedDocument> documents)
+{
+    const detail::TextScan text = detail::scan(q.text);
+    if (text.fault != Rule::none) {
+        return text.fault;
+    }
+    if (text.characters < QuestionTextMin) {
+        return Rule::questionTooShort;
+    }
+    if (text.characters > QuestionTextMax) {
+        return Rule::questionTooLong;
+    }
+    for (std::size_t f = 0; f < q.answers.field.size(); ++f) {
+        const Text answer = q.answers.field[f];
+        const detail::TextScan a = detail::scan(answer);
+        if (a.fault != Rule::none) {
+            return a.fault;
+        }
+        if (a.characters < AnswerTextMin) {
+            return Rule::answerEmpty;
+        }
+        if (a.characters > AnswerTextMax) {
+            return Rule::answerTooLong;
+        }
+        if (answer.front() == ' ' || answer.back() == ' ') {
+            return Rule::answerStartsOrEndsWithBlank;
+        }
+        if (f > 0 && answer == q.answers.field[0]) {
+            return Rule::wrongAnswerEqualsRight;
+        }
+    }
+    const detail::TextScan source = detail::scan(q.source);
+    if (source.fault != Rule::none) {
+        return source.fault;
+    }
+    if (source.characters == 0) {
+        return Rule::sourceMissing;
+    }
+    bool registered = true;
+    forEachCitation(q.source, [&](Text citation) {
+        registered = registered && citedDocument(citation, documents) >= 0;
+    });
+    return registered ? Rule::none : Rule::sourceNotInRegister;
+}
+
 // The first broken rule of a block, checking its sources against a register.
 constexpr Finding firstFault(const LabBlock &block, std::span<const CitedDocument> documents)
 {
@@ -351,48 +403,8 @@ constexpr Finding firstFault(const LabBlock &block, std::span<const CitedDocumen
     int number = 0;
     for (const BankQuestion &q : block.questions) {
         ++number;
-        const detail::TextScan text = detail::scan(q.text);
-        if (text.fault != Rule::none) {
-            return {work, number, text.fault};
-        }
-        if (text.characters < QuestionTextMin) {
-            return {work, number, Rule::questionTooShort};
-        }
-        if (text.characters > QuestionTextMax) {
-            return {work, number, Rule::questionTooLong};
-        }
-        for (std::size_t f = 0; f < q.answers.field.size(); ++f) {
-            const Text answer = q.answers.field[f];
-            const detail::TextScan a = detail::scan(answer);
-            if (a.fault != Rule::none) {
-                return {work, number, a.fault};
-            }
-            if (a.characters < AnswerTextMin) {
-                return {work, number, Rule::answerEmpty};
-            }
-            if (a.characters > AnswerTextMax) {
-                return {work, number, Rule::answerTooLong};
-            }
-            if (answer.front() == ' ' || answer.back() == ' ') {
-                return {work, number, Rule::answerStartsOrEndsWithBlank};
-            }
-            if (f > 0 && answer == q.answers.field[0]) {
-                return {work, number, Rule::wrongAnswerEqualsRight};
-            }
-        }
-        const detail::TextScan source = detail::scan(q.source);
-        if (source.fault != Rule::none) {
-            return {work, number, source.fault};
-        }
-        if (source.characters == 0) {
-            return {work, number, Rule::sourceMissing};
-        }
-        bool registered = true;
-        forEachCitation(q.source, [&](Text citation) {
-            registered = registered && citedDocument(citation, documents) >= 0;
-        });
-        if (!registered) {
-            return {work, number, Rule::sourceNotInRegister};
+        if (const Rule rule = questionFault(q, documents); rule != Rule::none) {
+            return {work, number, rule};
         }
     }
     return {};

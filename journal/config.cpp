@@ -14,6 +14,8 @@ namespace {
 constexpr auto Organization = "tamviron";
 constexpr auto Application = "tamviron";
 constexpr auto Group = "journal";
+constexpr auto BankGroup = "bank";
+constexpr auto BankKey = "file";
 
 const QStringList &knownKeys()
 {
@@ -81,18 +83,49 @@ Config checked(const QString &source, const QHash<QString, QString> &keys, QStri
     return config;
 }
 
+// The [bank] group's keys, checked into the configuration.
+void checkBank(Config &config, const QHash<QString, QString> &keys)
+{
+    const auto said = [&](const QString &problem) {
+        config.problems << QStringLiteral("%1: %2").arg(config.source, problem);
+    };
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (it.key() != QLatin1String(BankKey)) {
+            said(QStringLiteral("неизвестный ключ %1 в группе [bank] (ключ: file)")
+                     .arg(quoted(it.key())));
+        }
+    }
+    const QString named = keys.value(QLatin1String(BankKey));
+    if (!keys.contains(QLatin1String(BankKey))) {
+        return;
+    }
+    config.bankFile = absoluteFolder(named);
+    if (named.trimmed().isEmpty()) {
+        said(QStringLiteral("ключ file в группе [bank] пуст: встроенный банк"));
+    } else if (config.bankFile.isEmpty()) {
+        said(QStringLiteral("файл банка %1 — не полный путь: встроенный банк").arg(quoted(named)));
+    }
+}
+
 #ifdef Q_OS_WIN
 // A registry key's values; Qt 6 reads them as they are.
-Config configFromSettings(QSettings &settings)
+QHash<QString, QString> groupOf(QSettings &settings, const char *group)
 {
     QHash<QString, QString> keys;
-    settings.beginGroup(QLatin1String(Group));
+    settings.beginGroup(QLatin1String(group));
     const QStringList names = settings.childKeys();
     for (const QString &name : names) {
         keys.insert(name, settings.value(name).toString());
     }
     settings.endGroup();
-    return checked(settings.fileName(), keys, {});
+    return keys;
+}
+
+Config configFromSettings(QSettings &settings)
+{
+    Config config = checked(settings.fileName(), groupOf(settings, Group), {});
+    checkBank(config, groupOf(settings, BankGroup));
+    return config;
 }
 #endif
 
@@ -133,7 +166,9 @@ Config configFromFile(const QString &path)
         problems << QStringLiteral("%1: %2").arg(source, problem);
     };
     QHash<QString, QString> keys;
+    QHash<QString, QString> bankKeys;
     bool hasGroup = false;
+    bool hasBank = false;
     QString group;
     bool inGroup = false; // before any group: none
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
@@ -147,9 +182,11 @@ Config configFromFile(const QString &path)
             inGroup = true;
             if (group == QLatin1String(Group)) {
                 hasGroup = true;
+            } else if (group == QLatin1String(BankGroup)) {
+                hasBank = true;
             } else {
                 said(QStringLiteral("группа [%1] не читается: настройки журнала — в группе "
-                                    "[journal]")
+                                    "[journal], банка — в группе [bank]")
                          .arg(group));
             }
             continue;
@@ -173,12 +210,20 @@ Config configFromFile(const QString &path)
                 said(QStringLiteral("ключ %1 задан дважды: взято последнее").arg(quoted(key)));
             }
             keys.insert(key, value);
+        } else if (group == QLatin1String(BankGroup)) {
+            if (bankKeys.contains(key)) {
+                said(QStringLiteral("ключ %1 задан дважды: взято последнее").arg(quoted(key)));
+            }
+            bankKeys.insert(key, value);
         }
     }
-    if (!hasGroup) {
+    // A file of the bank alone turns the journal off on purpose.
+    if (!hasGroup && !hasBank) {
         said(QStringLiteral("нет группы [journal]: журнал выключен"));
     }
-    return checked(path, keys, problems);
+    Config config = checked(path, keys, problems);
+    checkBank(config, bankKeys);
+    return config;
 }
 
 QStringList systemConfigFiles()
@@ -205,13 +250,18 @@ Config configFromFiles(const QStringList &files)
     Config first;
     bool found = false;
     QStringList problems;
+    QString bankFile;
     for (const QString &path : files) {
         if (!QFileInfo::exists(path)) {
             continue;
         }
         Config config = configFromFile(path);
+        if (bankFile.isEmpty()) {
+            bankFile = config.bankFile;
+        }
         if (config.on) {
             config.problems = problems + config.problems;
+            config.bankFile = bankFile;
             return config;
         }
         problems += config.problems;
@@ -221,6 +271,7 @@ Config configFromFiles(const QStringList &files)
         }
     }
     first.problems = problems;
+    first.bankFile = bankFile;
     return first;
 }
 
@@ -230,7 +281,8 @@ Config systemConfig()
     {
         QSettings machine(QSettings::NativeFormat, QSettings::SystemScope,
                           QLatin1String(Organization), QLatin1String(Application));
-        if (machine.contains(QStringLiteral("journal/folder"))) {
+        if (machine.contains(QStringLiteral("journal/folder"))
+            || machine.contains(QStringLiteral("bank/file"))) {
             return configFromSettings(machine);
         }
     }

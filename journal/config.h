@@ -22,6 +22,9 @@ struct Config
     QString roster;
     // Only the roster's students: no typing a name the roster lacks.
     bool rosterOnly = false;
+    // Group [bank], key file: the bank file the program asks instead of its
+    // compiled bank (docs/bank.md), by its full path; empty: the compiled one.
+    QString bankFile;
     // Where it was read: a file or a registry key.
     QString source;
     // What is wrong with it, each with the file it is in: none of it stops
@@ -35,9 +38,10 @@ struct Config
 // (/usr/local/etc/xdg for a build installed by hand); never a folder of
 // XDG_CONFIG_DIRS, which a student may set. Windows: the same keys in
 // HKEY_LOCAL_MACHINE\Software\tamviron\tamviron, else in tamviron.ini beside
-// the program. A file there that is wrong (no [journal] group, a key or
-// group it should not have, a bad value) is said in problems; the journal
-// is on only where a folder is named by its full path.
+// the program. A file there that is wrong (neither a [journal] nor a [bank]
+// group, a key or group it should not have, a bad value) is said in
+// problems; the journal is on only where a folder is named by its full path.
+// The bank file is the first that a file names.
 Config systemConfig();
 // Those files, in the order they are read.
 QStringList systemConfigFiles();

@@ -59,7 +59,7 @@ struct RawRoster
 struct RawRecord
 {
     Value format, id, version, bank, computer, account, student, group, work, title, started, ended,
-        endedBy, right, wrong, grade, questions;
+        endedBy, right, wrong, grade, questions, bankId;
     std::vector<RawQuestion> list;
     RawRoster roster;
     Value rosterValue; // what "roster" was when not an object
@@ -760,6 +760,7 @@ bool readRecord(Scanner &in, RawRecord *r)
             {"started", &RawRecord::started, false},  {"ended", &RawRecord::ended, false},
             {"ended_by", &RawRecord::endedBy, true},  {"right", &RawRecord::right, false},
             {"wrong", &RawRecord::wrong, false},      {"grade", &RawRecord::grade, true},
+            {"bank_id", &RawRecord::bankId, true},
         };
         for (const Key &key : keys) {
             if (name == key.name) {
@@ -845,6 +846,10 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
     r.account = f.text(raw.account, "account");
     r.student = f.text(raw.student, "student", MaxStudentLength);
     // Format 2: the group and the roster's entry, when there are any.
+    // A bank file's id, where one was asked.
+    if (raw.bankId.kind != Value::Missing) {
+        r.bankId = f.text(raw.bankId, "bank_id");
+    }
     if (raw.group.kind != Value::Missing) {
         r.group = f.text(raw.group, "group");
     }

@@ -170,6 +170,9 @@ QByteArray toJson(const Record &record)
     if (!record.group.isEmpty()) {
         o.insert(QStringLiteral("group"), text(record.group));
     }
+    if (!record.bankId.isEmpty()) {
+        o.insert(QStringLiteral("bank_id"), text(record.bankId));
+    }
     if (record.roster.isSet() && !text(record.roster.surname).isEmpty()
         && !text(record.roster.group).isEmpty()) {
         o.insert(QStringLiteral("roster"),

@@ -60,6 +60,7 @@ struct Record
     QString id; // random: 32 hexadecimal digits
     QString version; // the program's
     QString bankDate; // the day the bank last changed
+    QString bankId; // the bank file's id where one was asked; empty: the compiled bank
     QString computer;
     QString account; // the login
     QString student; // as typed or shown, or the account's full name

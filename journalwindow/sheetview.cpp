@@ -3,8 +3,8 @@
 #include "view.h"
 #include "words.h"
 
-#include "bank/paper.h"
 #include "journal/results.h"
+#include "paper/paper.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>

@@ -2,8 +2,8 @@
 
 #include "bank/bank.h"
 #include "bank/exportdocuments.h"
-#include "bank/paper.h"
 #include "bank/records.h"
+#include "paper/paper.h"
 
 #include <QDate>
 #include <QLocale>

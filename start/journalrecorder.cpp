@@ -5,7 +5,7 @@
 #include "Labi/labi.h"
 #include "Labi/studentform.h"
 #include "Labi/tform2.h"
-#include "bank/bank.h"
+#include "bank/current.h"
 
 #include "bankdate.h"
 
@@ -179,6 +179,8 @@ void JournalRecorder::runStarted()
     m_record.id = journal::newId();
     m_record.version = QStringLiteral(TAMVIRON_VERSION);
     m_record.bankDate = QStringLiteral(BANK_DATE);
+    // Which bank was asked, where it is not the compiled one.
+    m_record.bankId = bank::inUse().isCompiled() ? QString() : bank::inUse().id();
     m_record.computer = m_computer;
     m_record.account = m_account.login;
     if (m_config.student == journal::StudentFrom::Account) {
@@ -198,7 +200,7 @@ void JournalRecorder::runStarted()
         m_entry.reset();
     }
     m_record.work = LabNumber;
-    if (const bank::LabBlock *block = bank::findLabBlock(LabNumber)) {
+    if (const bank::LabBlock *block = bank::inUse().find(LabNumber)) {
         m_record.title = bank::toQString(block->title);
     }
     m_record.started = QDateTime::currentDateTime();

@@ -1,12 +1,15 @@
 #include "startup.h"
 
+#include "LRN1/textfit.h"
 #include "LRN1/tform3.h"
 #include "Labi/tform2.h"
+#include "bank/bankfile.h"
 #include "forms/application.h"
 
 #include "journalrecorder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -62,6 +65,31 @@ void quitOnTermination()
 
 } // namespace
 
+QString chooseBank(const QString &path)
+{
+    bank::setInUse(nullptr);
+    if (path.isEmpty()) {
+        return {};
+    }
+    bank::BankReading reading = bank::readBankFile(path);
+    if (reading.bank) {
+        const TextFit fit = firstUnfitText(*Form3, *reading.bank, &bank::compiled());
+        if (fit.finding.rule != bank::Rule::none) {
+            reading.problem = QStringLiteral("%1 (%2 пикс. из %3)")
+                                  .arg(bank::findingText(fit.finding))
+                                  .arg(fit.needed)
+                                  .arg(fit.room);
+            reading.bank.reset();
+        }
+    }
+    if (!reading.bank) {
+        return QStringLiteral("tamviron: bank: %1: %2; вопросы — из встроенного банка")
+            .arg(QDir::toNativeSeparators(path), reading.problem);
+    }
+    bank::setInUse(std::move(reading.bank));
+    return {};
+}
+
 int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate)
 {
     // The program takes no arguments: Qt sees only the program's name.
@@ -83,6 +111,9 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     const journal::Config config = journal::systemConfig();
     for (const QString &problem : config.problems) {
         std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(problem));
+    }
+    if (const QString said = chooseBank(config.bankFile); !said.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(said));
     }
     std::unique_ptr<JournalRecorder> recorder;
     if (config.on) {

@@ -1,6 +1,8 @@
 // The program's start-up, callable from the main routine and from test probes.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class TForm2;
@@ -14,3 +16,10 @@ extern JournalRecorder *Journal;
 // first, so it is the main window), runs the event loop and returns 0.
 // afterCreate, when given, runs once the windows exist (for test probes).
 int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate = {});
+
+// The bank the test window asks: the bank file at path (the system's
+// configuration, [bank] file=) where it keeps every rule of the compiled
+// bank and each text fits the test window (Form3 must exist), otherwise the
+// compiled bank. Returns the line said on standard error when the file is
+// not asked; empty when it is, or when path is.
+QString chooseBank(const QString &path);

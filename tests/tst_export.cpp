@@ -43,8 +43,10 @@ QString pdfText(const QString &path, int firstPage = 1)
             .out);
 }
 
-const QByteArray Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
-                         "--expired-on YYYY-MM-DD | --version]\n";
+const QByteArray Usage
+    = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
+      "--expired-on YYYY-MM-DD | --bank FILE | --moodle-xml FILE | --gift FILE | "
+      "--import FILE.xml|FILE.gift --bank FILE | --version]\n";
 
 // The places ("11.2") of the questions whose source names the text, found
 // without the bank's own reading of sources.
@@ -178,6 +180,14 @@ private slots:
             u"--pdf"_qs, u"a.pdf"_qs, u"--journal"_qs, u"j"_qs, u"--journal"_qs, u"k"_qs};
         QTest::newRow("--expired-on with two dates")
             << QStringList {u"--expired-on"_qs, u"2027-02-28"_qs, u"2027-03-02"_qs};
+        QTest::newRow("--bank without a file") << QStringList {u"--bank"_qs};
+        QTest::newRow("--bank and --gift at once")
+            << QStringList {u"--bank"_qs, u"a.pdf"_qs, u"--gift"_qs, u"b.gift"_qs};
+        QTest::newRow("--moodle-xml with --pdf")
+            << QStringList {u"--moodle-xml"_qs, u"a.pdf"_qs, u"--pdf"_qs, u"b.pdf"_qs};
+        QTest::newRow("--import without --bank") << QStringList {u"--import"_qs, u"a.pdf"_qs};
+        QTest::newRow("--import into Moodle XML")
+            << QStringList {u"--import"_qs, u"b.gift"_qs, u"--moodle-xml"_qs, u"a.pdf"_qs};
     }
 
     void wrongArguments()

@@ -2,6 +2,7 @@
 // one line of an answer button, questions in the question box.
 #include "support.h"
 
+#include "LRN1/textfit.h"
 #include "Labi/studentform.h"
 #include "bank/bank.h"
 
@@ -54,29 +55,18 @@ private slots:
         }
     }
 
+    // Measured as the program measures a bank file at start.
     void everyTextFits()
     {
         QFETCH(int, lab);
-        Form3->LoadLabBlock(lab);
-        for (int i = 1; i <= QuestionCount; ++i) {
-            Form3->Label4->setCaption(Questions[i].text);
-            const int needed = Form3->Label4->heightForWidth(Form3->Label4->width());
-            QVERIFY2(needed <= Form3->Label4->height(),
-                     qPrintable(QStringLiteral("question %1 needs %2 px: %3")
-                                    .arg(i)
-                                    .arg(needed)
-                                    .arg(Questions[i].text)));
-            for (int f = 0; f < 4; ++f) {
-                Form3->Button1->setCaption(Answers[i].field[f]);
-                const int width = Form3->Button1->sizeHint().width();
-                QVERIFY2(width <= Form3->Button1->width(),
-                         qPrintable(QStringLiteral("question %1, field %2 needs %3 px: %4")
-                                        .arg(i)
-                                        .arg(f)
-                                        .arg(width)
-                                        .arg(Answers[i].field[f])));
-            }
-        }
+        const TextFit fit = firstUnfitText(*Form3, *bank::findLabBlock(lab));
+        QVERIFY2(fit.finding.rule == bank::Rule::none,
+                 qPrintable(QStringLiteral("question %1, field %2 needs %3 px of %4: %5")
+                                .arg(fit.finding.question)
+                                .arg(fit.field)
+                                .arg(fit.needed)
+                                .arg(fit.room)
+                                .arg(fit.text)));
     }
 
     void fixedTextsFit()

@@ -9,7 +9,9 @@
 ; the student from the account; /ROSTER=<file> names the course's students):
 ; HKLM\Software\tamviron\tamviron\journal in the registry view of the
 ; programs installed (a 32-bit program on 64-bit Windows reads the 32-bit
-; one), kept by a later setup that names none, removed with the program.
+; one); /BANK=<file> names the department's bank file (...\bank in the
+; same view); each kept by a later setup that names none, removed with the
+; program.
 ; Given on the command line: VERSION, FILEVERSION, PROGRAM64, JOURNAL64,
 ; PROGRAM32, JOURNAL32, PAYLOAD, ICON, OUTFILE, SIZES (a file that defines
 ; SIZE64 and SIZE32, each set's KiB).
@@ -38,6 +40,7 @@ Var JournalFolder
 Var JournalStudent
 Var JournalRoster
 Var Bits
+Var BankFile
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
@@ -123,7 +126,10 @@ Section "${APPNAME}" SecProgram
     ${If} $JournalRoster != ""
         WriteRegStr HKLM "${SETTINGSKEY}\journal" "roster" $JournalRoster
     ${EndIf}
-    ; (A setting of the bank, /BANK=, goes the same way once the program has one.)
+    ; The bank file: set when named, as the journal's keys.
+    ${If} $BankFile != ""
+        WriteRegStr HKLM "${SETTINGSKEY}\bank" "file" $BankFile
+    ${EndIf}
 SectionEnd
 
 Section /o "Ярлык на рабочем столе" SecDesktop
@@ -172,6 +178,8 @@ Function .onInit
     ${GetOptions} $R0 "/STUDENT=" $JournalStudent
     ClearErrors
     ${GetOptions} $R0 "/ROSTER=" $JournalRoster
+    ClearErrors
+    ${GetOptions} $R0 "/BANK=" $BankFile
     ClearErrors
 FunctionEnd
 

@@ -24,11 +24,11 @@ check "named «Тамвирон», version $TAMVIRON_VERSION" \
     [ "$(property "$MSI" ProductName) $(property "$MSI" ProductVersion)" = "Тамвирон $TAMVIRON_VERSION" ]
 check "the upgrade code every version keeps" \
     [ "$(property "$MSI" UpgradeCode)" = '{6B1C3E52-8F0A-4D47-9C2E-3A5D7E1F0B94}' ]
-check "JOURNAL, STUDENT and ROSTER pass into a managed install" \
-    [ "$(property "$MSI" SecureCustomProperties | tr ';' '\n' | grep -cxE 'JOURNAL|STUDENT|ROSTER')" = 3 ]
+check "JOURNAL, STUDENT, ROSTER and BANK pass into a managed install" \
+    [ "$(property "$MSI" SecureCustomProperties | tr ';' '\n' | grep -cxE 'JOURNAL|STUDENT|ROSTER|BANK')" = 4 ]
 check "each journal value only when its property is set" \
-    bash -c "msiinfo export '$MSI' Component | tr -d '\r' | awk -F '\t' '\$1 ~ /^Journal(Folder|Student|Roster)\$/ { print \$1, \$5 }' | sort |
-             diff - <(printf '%s\n' 'JournalFolder JOURNAL' 'JournalRoster ROSTER' 'JournalStudent STUDENT')"
+    bash -c "msiinfo export '$MSI' Component | tr -d '\r' | awk -F '\t' '\$1 ~ /^(Journal(Folder|Student|Roster)|BankFile)\$/ { print \$1, \$5 }' | sort |
+             diff - <(printf '%s\n' 'BankFile BANK' 'JournalFolder JOURNAL' 'JournalRoster ROSTER' 'JournalStudent STUDENT')"
 check "the Start menu's two shortcuts, to the files" \
     bash -c "msiinfo export '$MSI' Shortcut | tr -d '\r' | awk -F '\t' '\$2 == \"ProgramMenuFolder\" { print \$3, \$5 }' | sort |
              diff - <(printf '%s\n' 'JOURNAL|Тамвирон — журнал [#tamviron_journal.exe]' 'TAMVIRON|Тамвирон [#tamviron.exe]')"
@@ -59,8 +59,8 @@ msiexec() { # command line; its exit code
 products() { wine_reg query "$uninstall" 2>/dev/null | tr -d '\r' | grep -c 'Uninstall\\{'; }
 
 code=$(property "$MSI" ProductCode)
-msiexec /i "$(wine_path "$MSI")" 'JOURNAL=\\server\lab\журнал' STUDENT=account
-check "msiexec /i /qn JOURNAL= STUDENT= ends with 0" [ $? -eq 0 ]
+msiexec /i "$(wine_path "$MSI")" 'JOURNAL=\\server\lab\журнал' STUDENT=account 'BANK=\\server\lab\банк.json'
+check "msiexec /i /qn JOURNAL= STUDENT= BANK= ends with 0" [ $? -eq 0 ]
 check "the programs in Program Files\\Тамвирон" bash -c "cmp -s '$program_dir/tamviron.exe' '$PROGRAM' && cmp -s '$program_dir/tamviron-journal.exe' '$JOURNAL'"
 check "with their papers" test -f "$program_dir/README.txt" -a -f "$program_dir/LICENSE-Qt.txt"
 check "the shortcut «Тамвирон» in the Start menu" menu "Тамвирон"
@@ -69,6 +69,7 @@ check "listed in Add/Remove Programs as «Тамвирон»" [ "$(registry_valu
 check "JOURNAL= sets the journal's folder" [ "$(registry_value "$settings" folder)" = '\\server\lab\журнал' ]
 check "STUDENT= the student's name" [ "$(registry_value "$settings" student)" = account ]
 check "no roster where none was named" [ -z "$(registry_value "$settings" roster)" ]
+check "BANK= the bank file" [ "$(registry_value 'HKLM\Software\tamviron\tamviron\bank' file)" = '\\server\lab\банк.json' ]
 
 start_program "$program_dir/tamviron.exe"
 check "the installed program shows its window" [ -n "$(main_window)" ]

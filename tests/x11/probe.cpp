@@ -39,12 +39,16 @@ QString stateLine()
                      .arg(student->choosing() ? u"lists"_qs : u"field"_qs,
                           chosen(student->ListBox1), chosen(student->ListBox2));
     }
+    // The question on show, blanks as _.
+    const QString asked = Form3->isVisible() && QuestionOrdinal >= 1
+        ? QString(Form3->Label4->caption()).replace(u' ', u'_')
+        : u"-"_qs;
     // The roster as last read: its students, or - while there is none.
     const auto roster
         = Journal && Journal->rosterWatch() ? Journal->rosterWatch()->roster() : nullptr;
     return QStringLiteral("form3=%1 lab=%2 ordinal=%3 right=%4 wrong=%5 seconds=%6 grade=%7 "
                           "exit=%8 focus=%9 righton=%10 question=%11 student=%12 %13 "
-                          "roster=%14 scale=%15")
+                          "asked=%14 roster=%15 scale=%16")
         .arg(Form3->isVisible() ? u"shown"_qs : u"hidden"_qs)
         .arg(LabNumber)
         .arg(QuestionOrdinal)
@@ -55,8 +59,9 @@ QString stateLine()
         .arg(rightOn)
         .arg(CurrentQuestion)
         .arg(student && student->isVisible() ? u"shown"_qs : u"-"_qs)
-        // The roster's texts last, in one call: a later arg() would read them for markers.
-        .arg(dialog, roster ? QString::number(roster->entries.size()) : u"-"_qs,
+        // The roster's and the bank's texts last, in one call: a later arg()
+        // would read them for markers.
+        .arg(dialog, asked, roster ? QString::number(roster->entries.size()) : u"-"_qs,
              QString::number(Form2->devicePixelRatioF()));
 }
 

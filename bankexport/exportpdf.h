@@ -1,7 +1,7 @@
 // The whole bank as a printable A4 document, for a teacher to read and sign.
 #pragma once
 
-#include "labblock.h"
+#include "bank/labblock.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "exportpdf.h"
 
-#include "bank.h"
-#include "exportdocuments.h"
-#include "paper.h"
-#include "records.h"
+#include "bank/bank.h"
+#include "bank/exportdocuments.h"
+#include "bank/records.h"
+#include "paper/paper.h"
 
 #include <QDate>
 #include <QTextCursor>

@@ -2,18 +2,24 @@
 // output or, with --pdf FILE, as a printable PDF (with --journal FOLDER,
 // what a journal of tests says of each question under it); with
 // --expired-on DATE, the questions that rest on a document no longer valid
-// on that day.
+// on that day; with --bank, --moodle-xml or --gift FILE, as a bank file or
+// in Moodle's forms; with --import FILE --bank OUT, a bank file from those.
 #include "bankdate.h"
-#include "exportdocuments.h"
-#include "exportjson.h"
 #include "exportpdf.h"
+
+#include "bank/bankfile.h"
+#include "bank/exportdocuments.h"
+#include "bank/exportjson.h"
+#include "bank/interchange.h"
 
 #include "journalwindow/view.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +28,55 @@
 namespace {
 
 constexpr auto Usage = "usage: bank-export [--pdf FILE [--date YYYY-MM-DD] [--journal FOLDER] | "
-                       "--expired-on YYYY-MM-DD | --version]\n";
+                       "--expired-on YYYY-MM-DD | --bank FILE | --moodle-xml FILE | --gift FILE | "
+                       "--import FILE.xml|FILE.gift --bank FILE | --version]\n";
+
+// Whole or not at all.
+int writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        std::fprintf(stderr, "bank-export: %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+// The questions of a Moodle XML or GIFT file as a bank file. 0: all of them
+// went in; 1: some were left out (listed on standard error), or the rest
+// makes no bank that keeps the rules (then no file is written).
+int importInto(const QString &from, const QString &to)
+{
+    QFile file(from);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bank-export: %s: %s\n", qPrintable(from),
+                     qPrintable(file.errorString()));
+        return 2;
+    }
+    const QByteArray bytes = file.read(bank::ImportMaxBytes + 1);
+    const bool xml = from.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive);
+    bank::Imported imported = xml ? bank::importMoodleXml(bytes) : bank::importGift(bytes);
+    for (const QString &line : imported.leftOut) {
+        std::fprintf(stderr, "bank-export: не взят: %s\n", qUtf8Printable(line));
+    }
+    int questions = 0;
+    for (const bank::WorkText &work : imported.works) {
+        questions += static_cast<int>(work.questions.size());
+    }
+    const QString id = bank::contentId(imported.works);
+    const auto made = bank::Bank::make(id, std::move(imported.works));
+    const bank::Finding finding = bank::firstFault(*made);
+    if (finding.rule != bank::Rule::none) {
+        std::fprintf(stderr, "bank-export: %s: банк не составлен, файл не записан: %s\n",
+                     qPrintable(from), qUtf8Printable(bank::findingText(finding)));
+        return 1;
+    }
+    std::fprintf(stderr, "bank-export: %s: вопросов взято %d из %d\n", qPrintable(to), questions,
+                 imported.questionsRead);
+    const int written = writeFile(to, bank::bankFileJson(*made));
+    return written != 0 ? written : imported.leftOut.isEmpty() ? 0 : 1;
+}
 
 int writeJson()
 {
@@ -166,7 +220,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption journalOption(QStringLiteral("journal"), {}, QStringLiteral("FOLDER"));
     const QCommandLineOption expiredOn(QStringLiteral("expired-on"), {},
                                        QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({help, version, pdf, date, journalOption, expiredOn});
+    const QCommandLineOption bankFile(QStringLiteral("bank"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption moodle(QStringLiteral("moodle-xml"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption giftOption(QStringLiteral("gift"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption import(QStringLiteral("import"), {}, QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, version, pdf, date, journalOption, expiredOn, bankFile, moodle, giftOption, import});
     const auto bad = [] {
         std::fputs(Usage, stderr);
         return 2;
@@ -176,7 +235,8 @@ int main(int argc, char *argv[])
     }
     const auto once
         = [&](const QCommandLineOption &option) { return parser.values(option).size() <= 1; };
-    if (!once(pdf) || !once(date) || !once(journalOption) || !once(expiredOn)) {
+    if (!once(pdf) || !once(date) || !once(journalOption) || !once(expiredOn) || !once(bankFile)
+        || !once(moodle) || !once(giftOption) || !once(import)) {
         return bad();
     }
     if (parser.isSet(help)) {
@@ -186,6 +246,31 @@ int main(int argc, char *argv[])
     if (parser.isSet(version)) {
         std::printf("bank-export %s\n", TAMVIRON_VERSION);
         return 0;
+    }
+    // One file of the bank in one form at a time; an import writes a bank file.
+    const int forms
+        = int(parser.isSet(bankFile)) + int(parser.isSet(moodle)) + int(parser.isSet(giftOption));
+    if (forms > 0 || parser.isSet(import)) {
+        const bool others = parser.isSet(pdf) || parser.isSet(date) || parser.isSet(journalOption)
+            || parser.isSet(expiredOn);
+        if (others || forms != 1 || (parser.isSet(import) && !parser.isSet(bankFile))) {
+            return bad();
+        }
+        const QCommandLineOption &chosen = parser.isSet(bankFile) ? bankFile
+            : parser.isSet(moodle)                                ? moodle
+                                                                  : giftOption;
+        const QString path = parser.value(chosen);
+        if (path.isEmpty()) {
+            return bad();
+        }
+        if (parser.isSet(import)) {
+            return importInto(parser.value(import), path);
+        }
+        const bank::Bank &compiled = bank::compiled();
+        return writeFile(path,
+                         &chosen == &bankFile     ? bank::bankFileJson(compiled)
+                             : &chosen == &moodle ? bank::moodleXml(compiled)
+                                                  : bank::gift(compiled));
     }
     if (parser.isSet(expiredOn)) {
         if (parser.isSet(pdf) || parser.isSet(date) || parser.isSet(journalOption)) {

@@ -1,0 +1,312 @@
+#include "bankfile.h"
+
+#include "exportjson.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <cmath>
+#include <optional>
+
+namespace bank {
+
+namespace {
+
+QByteArray indent(int level)
+{
+    return QByteArray(2 * level, ' ');
+}
+
+void appendText(QByteArray &out, int level, const char *key, Text text, bool last = false)
+{
+    out += indent(level) + '"' + key + "\": ";
+    appendJsonString(out, text);
+    out += last ? "\n" : ",\n";
+}
+
+QString quoted(const QString &key)
+{
+    return QStringLiteral("«%1»").arg(key);
+}
+
+// The keys an object must have, no more: a misspelt key is said, not passed
+// over, since what it meant to say would be lost.
+QString keysProblem(const QJsonObject &object, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (!object.contains(key)) {
+            return QStringLiteral("нет ключа %1").arg(quoted(key));
+        }
+    }
+    const QStringList present = object.keys();
+    for (const QString &key : present) {
+        if (!keys.contains(key)) {
+            return QStringLiteral("лишний ключ %1").arg(quoted(key.left(40)));
+        }
+    }
+    return {};
+}
+
+// A whole number within the bounds, or nothing.
+std::optional<int> wholeNumber(const QJsonValue &value, int least, int most)
+{
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (!(number >= least && number <= most) || std::floor(number) != number) {
+        return std::nullopt;
+    }
+    return static_cast<int>(number);
+}
+
+struct TextField
+{
+    std::string text;
+    QString problem;
+};
+
+TextField textField(const QJsonValue &value, const QString &what)
+{
+    if (!value.isString()) {
+        return {{}, QStringLiteral("%1 — не текст").arg(what)};
+    }
+    const QByteArray bytes = value.toString().toUtf8();
+    if (bytes.size() > BankFileMaxTextBytes) {
+        return {{}, QStringLiteral("%1 длиннее %2 байт").arg(what).arg(BankFileMaxTextBytes)};
+    }
+    return {bytes.toStdString(), {}};
+}
+
+BankReading refused(const QString &problem)
+{
+    return {nullptr, problem, {}};
+}
+
+} // namespace
+
+QByteArray bankFileJson(const Bank &bank)
+{
+    QByteArray out = "{\n";
+    out += indent(1) + "\"format\": " + QByteArray::number(BankFileFormat) + ",\n";
+    out += indent(1) + "\"bank\": \"" + bank.id().toUtf8() + "\",\n";
+    out += indent(1) + "\"blocks\": [\n";
+    // By place, not by number: a file may hold a number twice until checked.
+    const std::vector<WorkText> works = bank.works();
+    for (std::size_t b = 0; b < works.size(); ++b) {
+        const WorkText &work = works[b];
+        out += indent(2) + "{\n";
+        out += indent(3) + "\"lab\": " + QByteArray::number(work.labNumber) + ",\n";
+        appendText(out, 3, "title", work.title);
+        out += indent(3) + "\"questions\": [\n";
+        for (std::size_t q = 0; q < work.questions.size(); ++q) {
+            const QuestionText &question = work.questions[q];
+            out += indent(4) + "{\n";
+            appendText(out, 5, "text", question.text);
+            out += indent(5) + "\"answers\": [\n";
+            for (std::size_t f = 0; f < question.answers.size(); ++f) {
+                out += indent(6);
+                appendJsonString(out, question.answers[f]);
+                out += f + 1 < question.answers.size() ? ",\n" : "\n";
+            }
+            out += indent(5) + "],\n";
+            appendText(out, 5, "source", question.source);
+            out += indent(5) + "\"revision\": " + QByteArray::number(question.revision) + '\n';
+            out += indent(4) + (q + 1 < work.questions.size() ? "},\n" : "}\n");
+        }
+        out += indent(3) + "]\n";
+        out += indent(2) + (b + 1 < works.size() ? "},\n" : "}\n");
+    }
+    out += indent(1) + "]\n}\n";
+    return out;
+}
+
+BankReading parseBankFile(const QByteArray &bytes)
+{
+    if (bytes.size() > BankFileMaxBytes) {
+        return refused(QStringLiteral("файл больше %1 байт").arg(BankFileMaxBytes));
+    }
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        return refused(QStringLiteral("не JSON (байт %1: %2) — файл записан не до конца или "
+                                      "испорчен")
+                           .arg(error.offset)
+                           .arg(error.errorString()));
+    }
+    if (!document.isObject()) {
+        return refused(QStringLiteral("не объект JSON"));
+    }
+    const QJsonObject top = document.object();
+    // The format first: a newer file may have other keys.
+    if (top.contains(QStringLiteral("format"))) {
+        const std::optional<int> format
+            = wholeNumber(top.value(QStringLiteral("format")), 1, 1000000);
+        if (!format) {
+            return refused(QStringLiteral("«format» — не целое число от 1"));
+        }
+        if (*format > BankFileFormat) {
+            return refused(QStringLiteral("формат %1 новее, чем эта программа читает (%2)")
+                               .arg(*format)
+                               .arg(BankFileFormat));
+        }
+    }
+    if (const QString problem = keysProblem(
+            top, {QStringLiteral("format"), QStringLiteral("bank"), QStringLiteral("blocks")});
+        !problem.isEmpty()) {
+        return refused(problem);
+    }
+    const QUuid id = QUuid::fromString(top.value(QStringLiteral("bank")).toString());
+    if (id.isNull()) {
+        return refused(QStringLiteral("«bank» — не UUID"));
+    }
+    const QJsonValue blocksValue = top.value(QStringLiteral("blocks"));
+    if (!blocksValue.isArray()) {
+        return refused(QStringLiteral("«blocks» — не список"));
+    }
+    const QJsonArray blocks = blocksValue.toArray();
+    if (blocks.size() > BankFileMaxWorks) {
+        return refused(QStringLiteral("работ больше %1").arg(BankFileMaxWorks));
+    }
+    std::vector<WorkText> works;
+    for (int b = 0; b < blocks.size(); ++b) {
+        const QString where = QStringLiteral("работа %1 по порядку").arg(b + 1);
+        const auto at = [&where](const QString &problem) {
+            return refused(QStringLiteral("%1: %2").arg(where, problem));
+        };
+        if (!blocks[b].isObject()) {
+            return at(QStringLiteral("не объект"));
+        }
+        const QJsonObject block = blocks[b].toObject();
+        if (const QString problem = keysProblem(
+                block,
+                {QStringLiteral("lab"), QStringLiteral("title"), QStringLiteral("questions")});
+            !problem.isEmpty()) {
+            return at(problem);
+        }
+        const std::optional<int> lab = wholeNumber(block.value(QStringLiteral("lab")), 1, 99);
+        if (!lab) {
+            return at(QStringLiteral("«lab» — не целое число от 1 до 99"));
+        }
+        WorkText work;
+        work.labNumber = *lab;
+        const QString workWhere = QStringLiteral("работа %1").arg(*lab);
+        TextField title
+            = textField(block.value(QStringLiteral("title")), quoted(QStringLiteral("title")));
+        if (!title.problem.isEmpty()) {
+            return refused(QStringLiteral("%1: %2").arg(workWhere, title.problem));
+        }
+        work.title = std::move(title.text);
+        const QJsonValue questionsValue = block.value(QStringLiteral("questions"));
+        if (!questionsValue.isArray()) {
+            return refused(QStringLiteral("%1: «questions» — не список").arg(workWhere));
+        }
+        const QJsonArray questions = questionsValue.toArray();
+        if (questions.size() > BankFileMaxQuestions) {
+            return refused(
+                QStringLiteral("%1: вопросов больше %2").arg(workWhere).arg(BankFileMaxQuestions));
+        }
+        for (int q = 0; q < questions.size(); ++q) {
+            const auto inQuestion = [&](const QString &problem) {
+                return refused(
+                    QStringLiteral("%1, вопрос %2: %3").arg(workWhere).arg(q + 1).arg(problem));
+            };
+            if (!questions[q].isObject()) {
+                return inQuestion(QStringLiteral("не объект"));
+            }
+            const QJsonObject question = questions[q].toObject();
+            if (const QString problem
+                = keysProblem(question,
+                              {QStringLiteral("text"), QStringLiteral("answers"),
+                               QStringLiteral("source"), QStringLiteral("revision")});
+                !problem.isEmpty()) {
+                return inQuestion(problem);
+            }
+            QuestionText text;
+            TextField field
+                = textField(question.value(QStringLiteral("text")), quoted(QStringLiteral("text")));
+            if (!field.problem.isEmpty()) {
+                return inQuestion(field.problem);
+            }
+            text.text = std::move(field.text);
+            const QJsonValue answersValue = question.value(QStringLiteral("answers"));
+            if (!answersValue.isArray() || answersValue.toArray().size() != 4) {
+                return inQuestion(QStringLiteral("«answers» — не список из четырёх ответов"));
+            }
+            const QJsonArray answers = answersValue.toArray();
+            for (int f = 0; f < 4; ++f) {
+                field = textField(answers[f], QStringLiteral("ответ %1").arg(f + 1));
+                if (!field.problem.isEmpty()) {
+                    return inQuestion(field.problem);
+                }
+                text.answers[static_cast<std::size_t>(f)] = std::move(field.text);
+            }
+            field = textField(question.value(QStringLiteral("source")),
+                              quoted(QStringLiteral("source")));
+            if (!field.problem.isEmpty()) {
+                return inQuestion(field.problem);
+            }
+            text.source = std::move(field.text);
+            const std::optional<int> revision
+                = wholeNumber(question.value(QStringLiteral("revision")), 1, BankFileMaxRevision);
+            if (!revision) {
+                return inQuestion(QStringLiteral("«revision» — не целое число от 1 до %1")
+                                      .arg(BankFileMaxRevision));
+            }
+            text.revision = *revision;
+            work.questions.push_back(std::move(text));
+        }
+        works.push_back(std::move(work));
+    }
+    return {Bank::make(id.toString(QUuid::WithoutBraces), std::move(works)), {}, {}};
+}
+
+BankReading readBankFile(const QString &path)
+{
+    // Not a pipe or a device, which a read could wait on for ever.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return refused(QStringLiteral("файла нет"));
+    }
+    if (!info.isFile()) {
+        return refused(QStringLiteral("не обычный файл"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return refused(QStringLiteral("не читается (%1)").arg(file.errorString()));
+    }
+    const QByteArray bytes = file.read(BankFileMaxBytes + 1);
+    if (bytes.size() > BankFileMaxBytes) {
+        return refused(QStringLiteral("файл больше %1 байт").arg(BankFileMaxBytes));
+    }
+    BankReading reading = parseBankFile(bytes);
+    if (!reading.bank) {
+        return reading;
+    }
+    reading.finding = firstFault(*reading.bank);
+    if (reading.finding.rule != Rule::none) {
+        reading.problem = findingText(reading.finding);
+        reading.bank.reset();
+    }
+    return reading;
+}
+
+bool saveBankFile(const Bank &bank, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = bankFileJson(bank);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace bank
