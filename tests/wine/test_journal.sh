@@ -72,11 +72,15 @@ check "a UNC folder, \\\\labserver\\lab\\журнал: the record there" [ "$(re
 check "and none left in the spool" [ "$(records "$spool")" = 0 ]
 wine_reg delete "$settings_key" /f >/dev/null 2>&1
 
-# The setup's /JOURNAL=, kept by a setup over it, gone with the program.
-wine_run "$SETUP" /S '/JOURNAL=\\server\lab\журнал' </dev/null >/dev/null 2>&1
+# The setup's /JOURNAL= and /BANK=, kept by a setup over it, gone with the
+# program.
+bank_key=${settings_key%\\journal}\\bank
+wine_run "$SETUP" /S '/JOURNAL=\\server\lab\журнал' '/BANK=\\server\lab\банк.json' </dev/null >/dev/null 2>&1
 check "setup /JOURNAL= sets the folder" [ "$(registry_value "$settings_key" folder)" = '\\server\lab\журнал' ]
+check "setup /BANK= the bank file" [ "$(registry_value "$bank_key" file)" = '\\server\lab\банк.json' ]
 wine_run "$SETUP" /S </dev/null >/dev/null 2>&1
 check "a setup over it without /JOURNAL= keeps it" [ "$(registry_value "$settings_key" folder)" = '\\server\lab\журнал' ]
+check "and the bank file" [ "$(registry_value "$bank_key" file)" = '\\server\lab\банк.json' ]
 wine_run "$(in_prefix "Program Files/Тамвирон/uninstall.exe")" /S </dev/null >/dev/null 2>&1
 wait_until 30 test ! -e "$(in_prefix "Program Files/Тамвирон")"
 no_setting() { ! wine_reg query "$settings_key" >/dev/null 2>&1; }
