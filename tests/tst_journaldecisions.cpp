@@ -196,8 +196,8 @@ private slots:
         }
     }
 
-    // A folder the teacher may not write: the decision is said not written,
-    // and nothing changes.
+    // A folder that cannot be written (the share gone): the decision is said
+    // not written, and nothing changes.
     void aDecisionThatCannotBeWritten()
     {
         QTemporaryDir dir;
@@ -205,10 +205,10 @@ private slots:
         QDir().mkpath(folder);
         QFile::copy(m_folder + u'/' + journal::fileName(m_forged),
                     folder + u'/' + journal::fileName(m_forged));
-        // A folder where the file's name is taken by a folder.
-        QDir().mkpath(folder + u'/' + QLatin1String(journal::DecisionsFileName));
         JournalWindow window;
         QVERIFY(open(window, folder));
+        // The share gone once read.
+        QVERIFY(QDir(folder).removeRecursively());
         // The warning is a modal box: closed as a teacher would.
         bool warned = false;
         QTimer closer;
