@@ -422,11 +422,12 @@ private:
             if (low < 0 || !QChar::isLowSurrogate(static_cast<char32_t>(low))) {
                 m_p = half;
                 refuseHalf(unit);
-            } else if (out) {
-                out->append(QChar(unit));
-                out->append(QChar(static_cast<char16_t>(low)));
-                return true;
             } else {
+                refuseCharacter(QChar::surrogateToUcs4(unit, static_cast<char16_t>(low)));
+                if (out) {
+                    out->append(QChar(unit));
+                    out->append(QChar(static_cast<char16_t>(low)));
+                }
                 return true;
             }
         } else if (QChar::isLowSurrogate(unit)) {
@@ -496,6 +497,7 @@ private:
         }
         const char *what = isControlCharacter(code) ? "управляющий знак"
             : isDirectionCharacter(code)            ? "знак направления письма"
+            : isInvisibleCharacter(code)            ? "невидимый знак"
                                                     : nullptr;
         if (what) {
             refuse(QStringLiteral("%1: %2 U+%3 — в записи такого не бывает")

@@ -108,13 +108,18 @@ QString recordText(const QString &text, int longest)
         const QChar c = text[i];
         if (c.isHighSurrogate()) {
             if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                if (isInvisibleCharacter(QChar::surrogateToUcs4(c, text[i + 1]))) {
+                    ++i;
+                    continue;
+                }
                 clean += c;
                 clean += text[++i];
                 ++count;
             }
             continue;
         }
-        if (c.isLowSurrogate() || isDirectionCharacter(c.unicode())) {
+        if (c.isLowSurrogate() || isDirectionCharacter(c.unicode())
+            || isInvisibleCharacter(c.unicode())) {
             continue;
         }
         if (isControlCharacter(c.unicode())) {

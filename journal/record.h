@@ -99,8 +99,9 @@ inline constexpr int MaxStudentLength = 200;
 inline constexpr int MaxTextLength = 1000;
 
 // Characters no text of a record holds, typed or not: control characters
-// (no text has a line of its own) and those that turn the direction of
-// writing, which can make a name read as another on the teacher's screen.
+// (no text has a line of its own), those that turn the direction of
+// writing, which can make a name read as another on the teacher's screen,
+// and those that show nothing.
 constexpr bool isControlCharacter(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -109,6 +110,14 @@ constexpr bool isDirectionCharacter(char32_t c)
 {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E
         || c == 0x200F || c == 0x061C;
+}
+// And those that show nothing: «Иван\u200Bов» looks like «Иванов» and is
+// another name.
+constexpr bool isInvisibleCharacter(char32_t c)
+{
+    // Not the joiners: emoji and some scripts need them.
+    return c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF
+        || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
 }
 // The text as a record may hold it: blanks for tabs and line breaks, the
 // other refused characters and halves of surrogate pairs left out, and at

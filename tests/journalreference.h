@@ -106,9 +106,13 @@ inline QString refusedText(const journal::Record &r)
         for (decltype(text.size()) i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                if (journal::isInvisibleCharacter(QChar::surrogateToUcs4(c, text[i + 1]))) {
+                    return true;
+                }
                 ++i;
             } else if (c.isSurrogate() || journal::isControlCharacter(c.unicode())
-                       || journal::isDirectionCharacter(c.unicode())) {
+                       || journal::isDirectionCharacter(c.unicode())
+                       || journal::isInvisibleCharacter(c.unicode())) {
                 return true;
             }
         }

@@ -536,6 +536,10 @@ private slots:
         inName("mark U+200F escaped", "\\u200F", false, "U+200F");
         inName("Arabic mark U+061C", "\xd8\x9c", false, "U+061C");
         inName("a joiner U+200D, as in emoji", "\xe2\x80\x8d", true, "");
+        inName("zero width space U+200B", "\xe2\x80\x8b", false, "невидимый знак U+200B");
+        inName("byte order mark U+FEFF escaped", "\\ufeff", false, "U+FEFF");
+        inName("a tag U+E0041", "\xf3\xa0\x81\x81", false, "невидимый знак U+E0041");
+        inName("a tag as an escaped pair", "\\udb40\\udc41", false, "U+E0041");
         inName("U+202F after the overrides", "\xe2\x80\xaf", true, "");
         inName("a lone high surrogate", "\\ud800", false, "половина суррогатной пары \\uD800");
         inName("a lone low surrogate", "\\udc00", false, "\\uDC00");
@@ -610,6 +614,10 @@ private slots:
         QTest::newRow("direction characters")
             << QStringLiteral("\u202eвонавИ\u202c \u2066x\u2069\u200e\u200f\u061c")
             << QStringLiteral("вонавИ x");
+        QTest::newRow("invisible characters")
+            << (QStringLiteral("Иван\u200bов\ufeff ") + QChar(QChar::highSurrogate(0xE0041))
+                + QChar(QChar::lowSurrogate(0xE0041)) + QStringLiteral("Иван"))
+            << QStringLiteral("Иванов Иван");
         QTest::newRow("lone surrogates")
             << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))
             << QStringLiteral("ab");
