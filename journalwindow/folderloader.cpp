@@ -93,7 +93,7 @@ void FolderLoader::decide(const std::shared_ptr<const LoadedFolder> &last,
         result.context.context.decisions = decisions;
         result.context.context.directory
             = std::make_shared<const journal::Directory>(std::move(roster), decisions);
-        std::vector<journal::Entry> entries = last->results->entries();
+        journal::Entries entries = last->results->entries();
         result.results
             = std::make_shared<journal::Results>(std::move(entries), result.context.context);
     });
