@@ -42,15 +42,19 @@ void say(const QString &line)
     std::fputs(("tamviron-journal: " + line + u'\n').toLocal8Bit().constData(), stderr);
 }
 
-bool writeOut(const QByteArray &bytes)
+bool writeChunk(const QByteArray &bytes)
 {
 #ifdef Q_OS_WIN
     // The bytes as they are: the CSV's own CRLF, not CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
-        == static_cast<std::size_t>(bytes.size())
-        && std::fflush(stdout) == 0;
+        == static_cast<std::size_t>(bytes.size());
+}
+
+bool writeOut(const QByteArray &bytes)
+{
+    return writeChunk(bytes) && std::fflush(stdout) == 0;
 }
 
 bool readFolder(const QString &folder, journal::Reading *reading)
@@ -149,7 +153,9 @@ int runCommand(const journalcli::Invocation &a)
     const std::vector<int> rows = results.select(a.filter);
     switch (a.command) {
     case journalcli::Command::ResultsCsv:
-        return writeOut(journalview::resultsCsv(results, rows)) ? 0 : 1;
+        // A department's years are a hundred megabytes: written as made.
+        return journalview::resultsCsv(results, rows, writeChunk) && std::fflush(stdout) == 0 ? 0
+                                                                                              : 1;
     case journalcli::Command::ItemsCsv:
         return writeOut(journalview::itemsCsv(journalview::items(results, rows))) ? 0 : 1;
     case journalcli::Command::ResultsPdf: {
