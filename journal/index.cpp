@@ -670,6 +670,32 @@ bool saveIndex(const FolderState &state, QString *error)
     return true;
 }
 
+Reading readIndexed(const QString &folder, ReadOptions options, bool useIndex, QString *note)
+{
+    if (!useIndex) {
+        options.previous.reset();
+        return readFolder(folder, options);
+    }
+    if (!options.previous || options.previous->folder != folder) {
+        QString why;
+        options.previous = loadIndex(folder, &why);
+        if (!options.previous && note && QFile::exists(indexPath(folder))) {
+            *note = QStringLiteral("индекс папки не взят (%1): папка прочитана целиком").arg(why);
+        }
+    }
+    const std::shared_ptr<const FolderState> before = options.previous;
+    Reading reading = readFolder(folder, options);
+    const bool changed = reading.state
+        && (!before || reading.reread > 0 || reading.state->files.size() != before->files.size());
+    if (changed) {
+        QString error;
+        if (!saveIndex(*reading.state, &error) && note) {
+            *note = QStringLiteral("индекс папки не записан: %1").arg(error);
+        }
+    }
+    return reading;
+}
+
 bool writeIndex(const FolderState &state, QIODevice *device)
 {
     return IndexCodec::write(state, device);

@@ -44,6 +44,14 @@ QByteArray encodeIndex(const FolderState &state);
 std::shared_ptr<FolderState> decodeIndex(const QByteArray &bytes, const QString &folder,
                                          QString *why = nullptr);
 
+// A folder read starting from its index (or from options.previous, a
+// reading of it still held), and the index written anew where the reading
+// found anything other than it had; useIndex false reads every file and
+// leaves the index alone. note: why an index there was not taken, or could
+// not be written, for the teacher to be told.
+Reading readIndexed(const QString &folder, ReadOptions options, bool useIndex,
+                    QString *note = nullptr);
+
 // What an index checks its bytes with (xxHash64), and the bank it was made
 // against (the compiled bank's texts and numbers).
 quint64 indexHash(const char *data, qsizetype size);

@@ -20,6 +20,7 @@
 #include "view.h"
 
 #include "journal/config.h"
+#include "journal/index.h"
 
 #include <QApplication>
 #include <QDate>
@@ -57,9 +58,16 @@ bool writeOut(const QByteArray &bytes)
     return writeChunk(bytes) && std::fflush(stdout) == 0;
 }
 
-bool readFolder(const QString &folder, journal::Reading *reading)
+bool readFolder(const QString &folder, journal::Reading *reading, bool useIndex)
 {
-    *reading = journal::readFolder(folder);
+    QString note;
+    journal::ReadOptions options;
+    // Files in flight, for the benchmark to weigh (0: the reader's own).
+    options.threads = qEnvironmentVariableIntValue("TAMVIRON_READ_THREADS");
+    *reading = journal::readIndexed(folder, options, useIndex, &note);
+    if (!note.isEmpty()) {
+        say(note);
+    }
     if (!reading->error.isEmpty()) {
         say(QStringLiteral("cannot read the folder %1: %2").arg(folder, reading->error));
         return false;
@@ -84,7 +92,7 @@ int runSheet(const journalcli::Invocation &a)
         return 2;
     }
     journal::Reading reading;
-    if (!readFolder(a.folder, &reading)) {
+    if (!readFolder(a.folder, &reading, !a.noIndex)) {
         return 1;
     }
     journal::ContextReading context = journal::readContext(a.folder, rosterPath);
@@ -146,7 +154,7 @@ int runCommand(const journalcli::Invocation &a)
         return runSheet(a);
     }
     journal::Reading reading;
-    if (!readFolder(a.folder, &reading)) {
+    if (!readFolder(a.folder, &reading, !a.noIndex)) {
         return 1;
     }
     const journal::Results results(std::move(reading.entries));
@@ -239,6 +247,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAMVIRON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(TAMVIRON_JOURNAL_APP_ID));
     JournalWindow window;
+    window.setUseIndex(!arguments.noIndex);
     window.show();
     const QString folder
         = arguments.folder.isEmpty() ? JournalWindow::startFolder() : arguments.folder;
