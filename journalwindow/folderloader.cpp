@@ -67,6 +67,25 @@ qint64 decisionsStampOf(const QString &folder)
     return info.lastModified().toMSecsSinceEpoch() * 1000003 + info.size();
 }
 
+// The same files as before, each as it was: a file read again only because
+// it had changed just before the last reading is no news.
+bool sameFiles(const journal::FolderState &a, const journal::FolderState &b)
+{
+    if (a.files.size() != b.files.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.files.size(); ++i) {
+        const journal::FileState &x = a.files[i];
+        const journal::FileState &y = b.files[i];
+        if (x.stamp != y.stamp
+            || (x.block == journal::FileState::None) != (y.block == journal::FileState::None)
+            || a.nameOf(x) != b.nameOf(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The entries whose files the opening reading did not have.
 void markArrived(LoadedFolder &result)
 {
@@ -136,7 +155,7 @@ void FolderLoader::look(const std::shared_ptr<const LoadedFolder> &last, bool us
         options.trustListing = (last->looks + 1) % FullLookEvery != 0;
         const journal::Reading now = journal::readFolder(last->folder, options);
         const bool filesChanged = !now.error.isEmpty() || !now.state || !last->reading.state
-            || now.reread > 0 || now.state->files.size() != last->reading.state->files.size();
+            || !sameFiles(*now.state, *last->reading.state);
         if (!filesChanged && decisionsStampOf(last->folder) == last->decisionsStamp) {
             reading.unchanged = true;
             ++last->looks;
