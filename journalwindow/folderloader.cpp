@@ -109,11 +109,9 @@ void markArrived(LoadedFolder &result)
     }
 }
 
-void readInto(LoadedFolder &result, const QString &rosterPath, journal::ReadOptions options,
-              bool useIndex)
+// The rest of a reading: its context, its results, the spool.
+void complete(LoadedFolder &result, const QString &rosterPath)
 {
-    result.decisionsStamp = decisionsStampOf(result.folder);
-    result.reading = journal::readIndexed(result.folder, options, useIndex, &result.indexNote);
     result.context = journal::readContext(result.folder, rosterPath);
     result.results = std::make_shared<journal::Results>(std::move(result.reading.entries),
                                                         result.context.context);
@@ -122,6 +120,14 @@ void readInto(LoadedFolder &result, const QString &rosterPath, journal::ReadOpti
     // lab's computer.
     journal::Spool spool(journal::Spool::defaultFolder());
     result.spoolWaiting = static_cast<int>(spool.waiting().size());
+}
+
+void readInto(LoadedFolder &result, const QString &rosterPath, journal::ReadOptions options,
+              bool useIndex)
+{
+    result.decisionsStamp = decisionsStampOf(result.folder);
+    result.reading = journal::readIndexed(result.folder, options, useIndex, &result.indexNote);
+    complete(result, rosterPath);
 }
 
 } // namespace
@@ -153,24 +159,32 @@ void FolderLoader::look(const std::shared_ptr<const LoadedFolder> &last, bool us
         // file is asked for its size and times (a file replaced may have
         // the inode of the one it replaced).
         options.trustListing = (last->looks + 1) % FullLookEvery != 0;
-        const journal::Reading now = journal::readFolder(last->folder, options);
+        const qint64 decisionsStamp = decisionsStampOf(last->folder);
+        journal::Reading now = journal::readFolder(last->folder, options);
+        if (reading.cancel) {
+            return; // a reading or a decision in its place
+        }
         const bool filesChanged = !now.error.isEmpty() || !now.state || !last->reading.state
             || !sameFiles(*now.state, *last->reading.state);
-        if (!filesChanged && decisionsStampOf(last->folder) == last->decisionsStamp) {
+        if (!filesChanged && decisionsStamp == last->decisionsStamp) {
             reading.unchanged = true;
             ++last->looks;
             return;
         }
         LoadedFolder &result = *reading.result;
         result.folder = last->folder;
+        // A share that did not answer this time: the marks stay for the next.
         result.opened = last->opened;
         result.looks = last->looks + 1;
-        options.trustListing = false;
-        options.previous = now.state ? now.state : last->reading.state;
-        readInto(result, last->context.rosterPath, options, useIndex);
-        if (!result.reading.state) {
-            result.opened = {};
+        result.decisionsStamp = decisionsStamp;
+        if (useIndex && filesChanged && now.state) {
+            QString error;
+            if (!journal::saveIndex(*now.state, &error)) {
+                result.indexNote = QStringLiteral("индекс папки не записан: %1").arg(error);
+            }
         }
+        result.reading = std::move(now);
+        complete(result, last->context.rosterPath);
         markArrived(result);
     });
     m_looking = true;
