@@ -760,59 +760,73 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
     std::vector<std::vector<std::size_t>> groups; // of the records sharing an id
     std::vector<std::size_t> groupOf(records.size(), std::size_t(-1));
     {
-        std::vector<std::size_t> byId(records.size());
+        // Sorted by the id's 16 bytes read once, not through the records at
+        // every comparison: a department's years are hundreds of thousands.
+        struct IdKey
+        {
+            quint64 high, low;
+            std::size_t k;
+        };
+        std::vector<IdKey> keyed;
+        keyed.reserve(records.size());
+        QHash<QString, std::vector<std::size_t>> byText; // ids that are no 32 hex digits
         for (std::size_t k = 0; k < records.size(); ++k) {
-            byId[k] = k;
-        }
-        const auto idLess = [&](std::size_t a, std::size_t b) {
-            const RecordRef ra = recordOf(records[a]), rb = recordOf(records[b]);
-            const quint8 *ia = ra.idBytes(), *ib = rb.idBytes();
-            if (ia && ib) {
-                const int c = std::memcmp(ia, ib, 16);
-                return c != 0 ? c < 0 : a < b;
+            const RecordRef r = recordOf(records[k]);
+            if (const quint8 *id = r.idBytes()) {
+                IdKey key {0, 0, k};
+                std::memcpy(&key.high, id, 8);
+                std::memcpy(&key.low, id + 8, 8);
+                keyed.push_back(key);
+            } else {
+                byText[r.id()].push_back(k);
             }
-            const QString sa = ra.id(), sb = rb.id();
-            return sa != sb ? sa < sb : a < b;
-        };
-        const auto idSame = [&](std::size_t a, std::size_t b) {
-            const RecordRef ra = recordOf(records[a]), rb = recordOf(records[b]);
-            const quint8 *ia = ra.idBytes(), *ib = rb.idBytes();
-            return ia && ib ? std::memcmp(ia, ib, 16) == 0 : ra.id() == rb.id();
-        };
-        std::sort(byId.begin(), byId.end(), idLess);
-        for (std::size_t k = 0; k < byId.size();) {
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const IdKey &x, const IdKey &y) {
+            return x.high != y.high ? x.high < y.high : x.low != y.low ? x.low < y.low : x.k < y.k;
+        });
+        std::vector<std::vector<std::size_t>> shared;
+        for (std::size_t k = 0; k < keyed.size();) {
             std::size_t end = k + 1;
-            while (end < byId.size() && idSame(byId[k], byId[end])) {
+            while (end < keyed.size() && keyed[end].high == keyed[k].high
+                   && keyed[end].low == keyed[k].low) {
                 ++end;
             }
             if (end - k > 1) {
-                // In name order: the records are.
-                std::vector<std::size_t> files(byId.begin() + std::ptrdiff_t(k),
-                                               byId.begin() + std::ptrdiff_t(end));
-                std::sort(files.begin(), files.end());
-                const Record first = recordOf(records[files.front()]).record();
-                const bool alike = std::all_of(files.begin() + 1, files.end(), [&](std::size_t f) {
-                    return sameRecord(first, recordOf(records[f]).record());
-                });
-                std::size_t chosen = files.front();
-                if (alike) {
-                    const auto clear = std::find_if(files.begin(), files.end(), [&](std::size_t f) {
-                        return !doubtOf.contains(records[f].name);
-                    });
-                    if (clear != files.end()) {
-                        chosen = *clear;
-                    }
+                std::vector<std::size_t> files;
+                for (std::size_t i = k; i < end; ++i) {
+                    files.push_back(keyed[i].k);
                 }
-                for (const std::size_t f : files) {
-                    roles[f] = !alike ? Role::Conflict
-                        : f == chosen ? Role::Record
-                                      : Role::Duplicate;
-                    counted[f] = chosen;
-                    groupOf[f] = groups.size();
-                }
-                groups.push_back(std::move(files));
+                shared.push_back(std::move(files));
             }
             k = end;
+        }
+        for (auto it = byText.begin(); it != byText.end(); ++it) {
+            if (it->size() > 1) {
+                shared.push_back(std::move(*it));
+            }
+        }
+        for (std::vector<std::size_t> &files : shared) {
+            // In name order: the records are.
+            std::sort(files.begin(), files.end());
+            const Record first = recordOf(records[files.front()]).record();
+            const bool alike = std::all_of(files.begin() + 1, files.end(), [&](std::size_t f) {
+                return sameRecord(first, recordOf(records[f]).record());
+            });
+            std::size_t chosen = files.front();
+            if (alike) {
+                const auto clear = std::find_if(files.begin(), files.end(), [&](std::size_t f) {
+                    return !doubtOf.contains(records[f].name);
+                });
+                if (clear != files.end()) {
+                    chosen = *clear;
+                }
+            }
+            for (const std::size_t f : files) {
+                roles[f] = !alike ? Role::Conflict : f == chosen ? Role::Record : Role::Duplicate;
+                counted[f] = chosen;
+                groupOf[f] = groups.size();
+            }
+            groups.push_back(std::move(files));
         }
     }
 
