@@ -6,13 +6,16 @@
 #include "journal/index.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -373,6 +376,55 @@ private slots:
         reading = journal::readIndexed(folder, {}, true, &note);
         QVERIFY2(note.isEmpty(), qPrintable(note));
         QCOMPARE(reading.reread, 0);
+    }
+
+    // A folder taken away while it is read (another in its place, or none):
+    // nothing of what was read is shown as its, and no index is made of it.
+    void aFolderGoneMidRead_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("gone") << false;
+        QTest::newRow("another in its place") << true;
+    }
+    void aFolderGoneMidRead()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 300; ++i) {
+            write(
+                folder + QStringLiteral("/%1.json").arg(i, 3, 10, QLatin1Char('0')),
+                journal::toJson(test(QStringLiteral("Студент %1").arg(i), 1, {1, 0, 1, 0, 1, 0})));
+        }
+        std::atomic<int> done {0};
+        std::atomic<bool> moved {false};
+        std::atomic<int> doneWhenMoved {0};
+        journal::ReadOptions options;
+        options.threads = 1;
+        options.done = &done;
+        // Moved away once a few files are read, while the rest still are.
+        std::thread mover([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (done < 5 && waited.elapsed() < 20000) {
+                std::this_thread::yield();
+            }
+            moved = QDir().rename(folder, dir.filePath(QStringLiteral("elsewhere")));
+            doneWhenMoved = done.load();
+            if (replaced) {
+                QDir().mkpath(folder);
+            }
+        });
+        const journal::Reading reading = journal::readFolder(folder, options);
+        mover.join();
+        QVERIFY(moved);
+        if (doneWhenMoved >= 300) {
+            QSKIP("the reading was over before the folder was moved");
+        }
+        QVERIFY(!reading.error.isEmpty());
+        QCOMPARE(reading.entries.size(), std::size_t(0));
+        QVERIFY(!reading.state);
     }
 
     // A folder gone since its index was made: nothing of it is shown.

@@ -38,8 +38,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -368,7 +368,8 @@ private slots:
     // A lab seen as it happens: tests written to the open folder come into
     // the table within the look's time, as the teacher has it filtered and
     // sorted, the chosen test still chosen, and marked as new in words a
-    // screen reader says; those there at the opening are not.
+    // screen reader says; those there at the opening are not. Files gone
+    // and another teacher's decisions are seen the same way.
     void aLabSeenAsItHappens()
     {
         QTemporaryDir dir;
@@ -421,6 +422,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 10000);
         QCOMPARE(model->index(page->view()->currentIndex().row(), 1).data().toString(),
                  QStringLiteral("Сидоров Олег, ИБ-21"));
+
+        // Another teacher's decision, written to the folder from elsewhere:
+        // a question cancelled as right counts for all who were asked it.
+        QCOMPARE(model->index(page->view()->currentIndex().row(), 3).data().toInt(), 5);
+        journal::Decisions decisions;
+        decisions.cancelled.insert(journal::placeOf(9, 6),
+                                   {journal::Cancel::Right, journal::stampNow()});
+        QString error;
+        QVERIFY2(journal::writeDecisions(dir.path(), decisions, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            model->index(page->view()->currentIndex().row(), 3).data().toInt(), 6, 10000);
     }
 
     // Enter on a row opens the test whole: each question, the answer given,
