@@ -530,7 +530,10 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
             }
         }
     }
+#ifndef Q_OS_WIN
+    // Windows' listing tells every file's size and times: nothing to trust.
     const bool trustListing = options.trustListing;
+#endif
     const auto kept = [&](quint32 p) {
         const FileState &was = previous->files[p];
         Outcome o;
