@@ -7,6 +7,8 @@
 //        bench_journalwindow --window FOLDER     the window alone, for its memory
 //        bench_journalwindow --heartbeat FOLDER  the window alone, and the longest the
 //                                                UI thread went without a 10 ms timer
+//        bench_journalwindow --live FOLDER RECORD  the window open, RECORD copied into
+//                                                FOLDER: the time until it is shown
 //        bench_journalwindow --roster FILE FOLDER  re-grading, matching to the
 //                                                roster, each group's sheet, the
 //                                                largest one's PDF and workbook,
@@ -25,7 +27,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +100,48 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         worst = std::max(worst, beat.nsecsElapsed());
         std::printf("window_ms=%.1f tests=%d worst_gap_ms=%.1f\n", shown,
+                    window.resultsModel()->rowCount(), static_cast<double>(worst) / 1e6);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--live") == 0 && argc > 3) {
+        // A lab as it happens: the window open on the folder, a record put
+        // there, the time until it is in the table, and the longest the
+        // window did not answer meanwhile.
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        JournalWindow window;
+        window.show();
+        window.openFolder(folder);
+        if (!QTest::qWaitFor([&] { return !window.isLoading(); }, 600000)) {
+            return 1;
+        }
+        const int before = window.resultsModel()->rowCount();
+        QElapsedTimer beat;
+        qint64 worst = 0;
+        QTimer heart;
+        heart.setInterval(10);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            worst = std::max(worst, beat.nsecsElapsed());
+            beat.restart();
+        });
+        // Put in at a random moment of the window's look.
+        QTest::qWait(1000 + int(QDateTime::currentMSecsSinceEpoch() % 3000));
+        const QString added = folder + QStringLiteral("/zz-added-by-the-benchmark.json");
+        QFile::remove(added);
+        QElapsedTimer clock;
+        clock.start();
+        heart.start();
+        beat.start();
+        if (!QFile::copy(QString::fromLocal8Bit(argv[3]), added)) {
+            return 1;
+        }
+        const bool seen
+            = QTest::qWaitFor([&] { return window.resultsModel()->rowCount() > before; }, 120000);
+        const double arrived = ms(clock);
+        QFile::remove(added);
+        if (!seen) {
+            return 1;
+        }
+        std::printf("arrived_ms=%.1f tests=%d worst_gap_ms=%.1f\n", arrived,
                     window.resultsModel()->rowCount(), static_cast<double>(worst) / 1e6);
         return 0;
     }

@@ -196,26 +196,35 @@ QStringList checkRecord(const Record &r)
     return reasons;
 }
 
-Grading gradeRecord(const Record &r, const Cancellations &cancelled)
+Grading gradeMarks(const MarkedQuestions &questions, bool graded, const Cancellations &cancelled)
 {
     Grading g;
-    g.keyMarks.reserve(static_cast<std::size_t>(r.questions.size()));
-    for (const Question &q : r.questions) {
-        const signed char mark = keyMark(r, q);
-        g.keyMarks.push_back(mark);
-        const auto cancel = cancelled.constFind(placeOf(q.work, q.number));
+    for (const MarkedQuestion &q : questions) {
+        g.keyMarks.push_back(q.keyMark);
+        const auto cancel = cancelled.constFind(q.place);
         if (cancel != cancelled.constEnd() && *cancel == Cancel::Omit) {
             continue;
         }
         ++g.counted;
-        const bool right = cancel != cancelled.constEnd() ? true : mark >= 0 ? mark == 1 : q.right;
+        const bool right = cancel != cancelled.constEnd() ? true
+            : q.keyMark >= 0                              ? q.keyMark == 1
+                                                          : q.right;
         g.right += right ? 1 : 0;
     }
     g.wrong = g.counted - g.right;
-    if (r.endedBy == Ending::Grade) {
+    if (graded) {
         g.grade = gradeRankOf(g.right, g.counted);
     }
     return g;
+}
+
+Grading gradeRecord(const Record &r, const Cancellations &cancelled)
+{
+    MarkedQuestions marked;
+    for (const Question &q : r.questions) {
+        marked.push_back({placeOf(q.work, q.number), keyMark(r, q), q.right});
+    }
+    return gradeMarks(marked, r.endedBy == Ending::Grade, cancelled);
 }
 
 } // namespace journal

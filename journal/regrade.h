@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -49,8 +50,22 @@ struct Grading
     // Each question's mark by the bank's key before any cancellation: 1
     // right, 0 wrong, -1 when the bank cannot tell (the record's own mark
     // is taken then).
-    std::vector<signed char> keyMarks;
+    QVarLengthArray<signed char, 8> keyMarks;
 };
+
+// A question as grading takes it: its place, the key's mark (-1: the bank
+// cannot tell) and the record's own.
+struct MarkedQuestion
+{
+    int place = 0;
+    signed char keyMark = -1;
+    bool right = false;
+};
+using MarkedQuestions = QVarLengthArray<MarkedQuestion, 8>;
+// What gradeRecord gives, from the marks alone: a test taken to its grade
+// (graded) gets one.
+Grading gradeMarks(const MarkedQuestions &questions, bool graded,
+                   const Cancellations &cancelled = {});
 
 // The grade for right answers out of the questions that count: all of six
 // Отлично, and so on; with fewer, the same shares of them (5 of 6 is 0.83).

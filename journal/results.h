@@ -58,11 +58,15 @@ class Results
 {
 public:
     Results() = default;
-    explicit Results(std::vector<Entry> entries, Context context = {});
+    explicit Results(Entries entries, Context context = {});
 
-    const std::vector<Entry> &entries() const { return m_entries; }
-    const Record &record(int row) const { return m_entries[static_cast<std::size_t>(row)].record; }
+    const Entries &entries() const { return m_entries; }
+    // The test read in place; record() makes it whole.
+    RecordRef at(int row) const { return m_entries.at(static_cast<std::size_t>(row)); }
+    Record record(int row) const { return at(row).record(); }
     int size() const { return static_cast<int>(m_entries.size()); }
+    // When it started: milliseconds since 1970, UTC.
+    qint64 startedMs(int row) const { return m_started[static_cast<std::size_t>(row)]; }
 
     // The rows the filter keeps, in the order the tests started.
     std::vector<int> select(const Filter &filter) const;
@@ -70,44 +74,70 @@ public:
     void sort(std::vector<int> &rows, Column column, Qt::SortOrder order) const;
 
     // Who took it: one number per student, the same for every attempt of theirs.
-    int studentOf(int row) const { return m_student[static_cast<std::size_t>(row)]; }
+    int studentOf(int row) const { return whoOf(row).student; }
     int studentCount() const { return static_cast<int>(m_studentNames.size()); }
     // The roster's full name, or the name as first typed.
     QString studentName(int student) const
     {
         return m_studentNames[static_cast<std::size_t>(student)];
     }
-    const Identity &identity(int row) const { return m_identity[static_cast<std::size_t>(row)]; }
+    const Identity &identity(int row) const
+    {
+        return m_identities[static_cast<std::size_t>(whoOf(row).identity)];
+    }
     // The roster's entry the student is, or -1.
     int rosterEntryOf(int row) const { return identity(row).entry; }
     const Directory &directory() const { return *m_context.directory; }
     const Decisions &decisions() const { return m_context.decisions; }
 
     // What does not add up in the record by the bank; empty when it does.
-    const QStringList &problemsOf(int row) const
-    {
-        return m_problems[static_cast<std::size_t>(row)];
-    }
+    const QStringList &problemsOf(int row) const;
     bool isAccepted(int row) const { return m_accepted[static_cast<std::size_t>(row)]; }
     // Whether it counts in totals, figures and sheets: it adds up, or a
     // teacher accepted it.
     bool counts(int row) const { return problemsOf(row).isEmpty() || isAccepted(row); }
     // Its results by the bank's key, less what the teachers cancelled.
-    const Grading &grading(int row) const { return m_grading[static_cast<std::size_t>(row)]; }
+    Grading grading(int row) const;
+    // The grade's rank of those (-1: none).
+    int gradeOf(int row) const { return m_graded[static_cast<std::size_t>(row)].grade; }
+    // Its questions as grading takes them.
+    MarkedQuestions marksOf(int row) const;
     // Whether those differ from what the record says.
     bool isRegraded(int row) const;
 
 private:
-    std::vector<Entry> m_entries;
+    // The texts that tell who took a test, shared by all of that student's
+    // tests, and where: by all the tests of a login at a computer.
+    struct Who
+    {
+        int identity = 0;
+        int student = 0;
+        QString search; // folded: student, group, roster's name and group
+    };
+    struct Where
+    {
+        int computerRank = 0;
+        QString search; // folded: login, computer
+    };
+    struct Graded
+    {
+        qint8 right = 0, wrong = 0, counted = 0, grade = -1;
+    };
+    const Who &whoOf(int row) const { return m_who[m_whoOf[static_cast<std::size_t>(row)]]; }
+
+    Entries m_entries;
     Context m_context;
-    std::vector<int> m_student;
+    std::vector<Who> m_who;
+    std::vector<quint32> m_whoOf;
+    std::vector<Where> m_where;
+    std::vector<quint32> m_whereOf;
+    std::vector<Identity> m_identities;
     std::vector<QString> m_studentNames;
-    std::vector<Identity> m_identity;
-    std::vector<QStringList> m_problems;
+    std::vector<int> m_nameRank; // a student's name's place in the reader's language
+    std::vector<QStringList> m_problemLists;
+    std::vector<quint32> m_problemOf; // into m_problemLists, or none
     std::vector<bool> m_accepted;
-    std::vector<Grading> m_grading;
-    std::vector<int> m_nameRank; // the names' order in the reader's language
-    std::vector<QString> m_searchText; // folded: student, roster's name, group, login, computer
+    std::vector<Graded> m_graded;
     std::vector<qint64> m_started; // milliseconds since 1970, UTC
 };
 

@@ -97,9 +97,9 @@ Sheet groupSheet(const Results &results, const SheetOptions &options)
         if (!results.counts(r)) {
             continue;
         }
-        const Record &record = results.record(r);
+        const RecordRef record = results.at(r);
         if (options.from.isValid() || options.to.isValid()) {
-            const QDate day = record.started.date();
+            const QDate day = record.startedDay();
             if ((options.from.isValid() && day < options.from)
                 || (options.to.isValid() && day > options.to)) {
                 continue;
@@ -122,7 +122,7 @@ Sheet groupSheet(const Results &results, const SheetOptions &options)
             row = *it;
         }
         if (row >= 0) {
-            attempts.push_back({row, record.work, r});
+            attempts.push_back({row, record.work(), r});
         }
     }
 
@@ -153,17 +153,16 @@ Sheet groupSheet(const Results &results, const SheetOptions &options)
         SheetCell &cell = sheet.rows[std::size_t(a.row)].cells[column->second];
         ++cell.attempts;
         cell.tried.push_back(a.entry);
-        const int rank = results.grading(a.entry).grade;
+        const int rank = results.gradeOf(a.entry);
         if (rank < 0) {
             continue; // left half-way: an attempt, no grade
         }
-        const qint64 start = results.record(a.entry).started.toMSecsSinceEpoch();
-        const qint64 shown
-            = cell.entry >= 0 ? results.record(cell.entry).started.toMSecsSinceEpoch() : 0;
+        const qint64 start = results.startedMs(a.entry);
+        const qint64 shown = cell.entry >= 0 ? results.startedMs(cell.entry) : 0;
         if (cell.entry < 0 || takes(options.rule, rank, start, cell.grade, shown)) {
             cell.grade = rank;
             cell.entry = a.entry;
-            cell.day = results.record(a.entry).started.date();
+            cell.day = results.at(a.entry).startedDay();
         }
     }
 

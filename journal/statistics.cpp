@@ -1,6 +1,7 @@
 #include "statistics.h"
 
 #include <QMap>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,8 @@ struct Item
     ItemStatistics figures;
     Sums sums;
     std::vector<double> seconds;
+    // Answers as their records hold them: one text is one object in a block.
+    QHash<const QString *, int> chosen;
 };
 
 double median(std::vector<double> &values)
@@ -59,35 +62,36 @@ std::vector<ItemStatistics> itemStatistics(const Results &results, const std::ve
 {
     QMap<std::pair<int, int>, Item> items;
     for (const int row : rows) {
-        const Record &r = results.record(row);
-        if (r.endedBy != Ending::Grade || !results.counts(row)) {
+        const RecordRef r = results.at(row);
+        if (r.endedBy() != Ending::Grade || !results.counts(row)) {
             continue;
         }
         // Marked by the bank's key: the figures are the questions', whatever
         // a record says or a teacher cancelled.
-        const std::vector<signed char> &keyed = results.grading(row).keyMarks;
-        std::vector<int> marks;
-        marks.reserve(static_cast<std::size_t>(r.questions.size()));
+        QVarLengthArray<QuestionRef, 8> questions;
+        QVarLengthArray<int, 8> marks;
         int total = 0;
-        for (decltype(r.questions.size()) i = 0; i < r.questions.size(); ++i) {
-            const signed char k = std::size_t(i) < keyed.size() ? keyed[std::size_t(i)] : -1;
-            marks.push_back(k >= 0 ? k : (r.questions[i].right ? 1 : 0));
+        const int count = r.questionCount();
+        for (int i = 0; i < count; ++i) {
+            questions.push_back(r.question(i));
+            const QuestionRef &q = questions.back();
+            marks.push_back(q.keyMark >= 0 ? q.keyMark : (q.right ? 1 : 0));
             total += marks.back();
         }
-        for (decltype(r.questions.size()) i = 0; i < r.questions.size(); ++i) {
-            const Question &q = r.questions[i];
+        for (int i = 0; i < count; ++i) {
+            const QuestionRef &q = questions[i];
             Item &item = items[{q.work, q.number}];
             ItemStatistics &f = item.figures;
             f.work = q.work;
             f.number = q.number;
             ++f.asked;
-            const int mark = marks[std::size_t(i)];
+            const int mark = marks[i];
             f.right += mark;
             item.sums.add(mark, total - mark);
             if (q.timedOut) {
                 ++f.timeouts;
             } else {
-                ++f.chosen[q.answer];
+                ++item.chosen[q.answer];
                 item.seconds.push_back(q.seconds);
             }
         }
@@ -95,6 +99,9 @@ std::vector<ItemStatistics> itemStatistics(const Results &results, const std::ve
     std::vector<ItemStatistics> all;
     all.reserve(static_cast<std::size_t>(items.size()));
     for (Item &item : items) {
+        for (auto it = item.chosen.cbegin(); it != item.chosen.cend(); ++it) {
+            item.figures.chosen[*it.key()] += it.value();
+        }
         item.figures.discrimination = item.sums.r();
         if (!item.seconds.empty()) {
             item.figures.medianSeconds = median(item.seconds);

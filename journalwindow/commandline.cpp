@@ -44,6 +44,10 @@ constexpr Option Options[] = {
      Role::Filter},
     {"last", nullptr, "of those, only each student's last attempt at each work", Role::Filter},
     {"unfinished", nullptr, "only the tests left half-way", Role::Filter},
+    {"no-index", nullptr,
+     "read every file of the folder, not only those new or changed since the last reading "
+     "(whose index is kept in the user's cache)",
+     Role::Other},
     {"help", nullptr, "this text", Role::Other},
     {"version", nullptr, "the program's version", Role::Other},
 };
@@ -187,6 +191,8 @@ Invocation parse(const QStringList &arguments)
         a.command = Command::Version;
         return a;
     }
+
+    a.noIndex = parser.isSet(QStringLiteral("no-index"));
 
     // The command: one at most; none is the window. A command that writes a
     // file in a form the teacher picks takes --pdf as that file's option

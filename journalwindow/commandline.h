@@ -38,6 +38,7 @@ struct Invocation
     QString file; // what a command writes to, where it is not standard output
     journal::Filter filter; // a sheet takes its days only
     SheetArguments sheet;
+    bool noIndex = false; // every file read, the index neither read nor written
     QString error; // a bad argument: said with the usage, exit 2
 };
 

@@ -156,7 +156,7 @@ void ItemsPage::refresh()
     int graded = 0;
     for (const int row : m_rows) {
         graded
-            += m_data->record(row).endedBy == journal::Ending::Grade && m_data->counts(row) ? 1 : 0;
+            += m_data->at(row).endedBy() == journal::Ending::Grade && m_data->counts(row) ? 1 : 0;
     }
     const auto flagged = std::count_if(all.begin(), all.end(),
                                        [](const journalview::Item &i) { return !i.flags.empty(); });

@@ -137,6 +137,10 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     m_loader = new FolderLoader(this);
     connect(m_loader, &FolderLoader::progress, this, &JournalWindow::showProgress);
     connect(m_loader, &FolderLoader::loaded, this, &JournalWindow::folderLoaded);
+    // The look is on the loader's thread: the window only starts it.
+    m_look = new QTimer(this);
+    m_look->setInterval(LookInterval);
+    connect(m_look, &QTimer::timeout, this, &JournalWindow::lookAgain);
 
     buildMenus();
     // A text field tells screen readers of its caret before its focus, and
@@ -283,6 +287,25 @@ void JournalWindow::chooseFolder()
     openFolder(folder);
 }
 
+void JournalWindow::setLookInterval(int ms)
+{
+    m_look->setInterval(ms);
+    if (ms <= 0) {
+        m_look->stop();
+    } else if (m_last) {
+        m_look->start();
+    }
+}
+
+void JournalWindow::lookAgain()
+{
+    // Not over a reading or a decision, nor while an export reads the data.
+    if (!m_last || m_loader->isLoading() || m_last->folder != m_folder) {
+        return;
+    }
+    m_loader->look(m_last, m_useIndex);
+}
+
 void JournalWindow::reload()
 {
     if (!m_folder.isEmpty()) {
@@ -299,7 +322,7 @@ void JournalWindow::openFolder(const QString &folder)
         action->setEnabled(false);
     }
     m_status->setText(QStringLiteral("Чтение папки %1…").arg(native(m_folder)));
-    m_loader->load(m_folder, rosterPath());
+    m_loader->load(m_folder, rosterPath(), m_useIndex);
 }
 
 QString JournalWindow::rosterPath() const
@@ -328,7 +351,8 @@ void JournalWindow::chooseRoster()
 
 void JournalWindow::decide(std::function<void(journal::Decisions &)> change)
 {
-    if (!m_last || m_loader->isLoading()) {
+    // A look under way gives way to the decision (it looks again next time).
+    if (!m_last || (m_loader->isLoading() && !m_loader->isLooking())) {
         return;
     }
     for (QAction *action : std::as_const(m_needData)) {
@@ -353,7 +377,7 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     const bool sameFolder = m_last && m_last->folder == folder->folder;
     m_last = folder;
     m_data = folder->results;
-    m_resultsPage->setData(m_data, sameFolder);
+    m_resultsPage->setData(m_data, sameFolder, folder->arrived);
     m_problemsPage->setData(*folder, m_config);
     m_sheetPage->setData(*folder, sameFolder);
 
@@ -372,7 +396,18 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     if (const int conflicts = reading.count(journal::Problem::Conflict)) {
         status += QStringLiteral("; противоречий: %1 (не считаются)").arg(conflicts);
     }
+    if (folder->arrivedCount > 0) {
+        status += QStringLiteral("; новых, пока окно открыто: %1 (●)").arg(folder->arrivedCount);
+    }
+    if (!folder->indexNote.isEmpty()) {
+        status += QStringLiteral("; ") + folder->indexNote;
+    }
     m_status->setText(status);
+    if (reading.error.isEmpty() && m_look->interval() > 0) {
+        m_look->start();
+    } else {
+        m_look->stop();
+    }
     for (QAction *action : std::as_const(m_needData)) {
         action->setEnabled(true);
     }

@@ -40,6 +40,13 @@ public:
     QString folder() const { return m_folder; }
     bool isLoading() const;
     bool isExporting() const;
+    // Whether the folder is read starting from the index of its last
+    // reading (kept in the user's cache); --no-index turns it off.
+    void setUseIndex(bool use) { m_useIndex = use; }
+    // How often the open folder is looked at for new tests (a share sends
+    // no notice of them); 0: never.
+    void setLookInterval(int ms);
+    static constexpr int LookInterval = 4000;
 
     // The folder a teacher opens first: the one chosen last time, else the
     // one this computer's configuration names.
@@ -93,7 +100,11 @@ private:
     void warn(const QString &caption, const QString &text);
     void about();
 
+    void lookAgain();
+
     QString m_folder;
+    bool m_useIndex = true;
+    QTimer *m_look = nullptr;
     journal::Config m_config;
     FolderLoader *m_loader = nullptr;
     std::shared_ptr<const LoadedFolder> m_last;

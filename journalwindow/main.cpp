@@ -20,6 +20,7 @@
 #include "view.h"
 
 #include "journal/config.h"
+#include "journal/index.h"
 
 #include <QApplication>
 #include <QDate>
@@ -42,20 +43,31 @@ void say(const QString &line)
     std::fputs(("tamviron-journal: " + line + u'\n').toLocal8Bit().constData(), stderr);
 }
 
-bool writeOut(const QByteArray &bytes)
+bool writeChunk(const QByteArray &bytes)
 {
 #ifdef Q_OS_WIN
     // The bytes as they are: the CSV's own CRLF, not CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
-        == static_cast<std::size_t>(bytes.size())
-        && std::fflush(stdout) == 0;
+        == static_cast<std::size_t>(bytes.size());
 }
 
-bool readFolder(const QString &folder, journal::Reading *reading)
+bool writeOut(const QByteArray &bytes)
 {
-    *reading = journal::readFolder(folder);
+    return writeChunk(bytes) && std::fflush(stdout) == 0;
+}
+
+bool readFolder(const QString &folder, journal::Reading *reading, bool useIndex)
+{
+    QString note;
+    journal::ReadOptions options;
+    // Files in flight, for the benchmark to weigh (0: the reader's own).
+    options.threads = qEnvironmentVariableIntValue("TAMVIRON_READ_THREADS");
+    *reading = journal::readIndexed(folder, options, useIndex, &note);
+    if (!note.isEmpty()) {
+        say(note);
+    }
     if (!reading->error.isEmpty()) {
         say(QStringLiteral("cannot read the folder %1: %2").arg(folder, reading->error));
         return false;
@@ -80,7 +92,7 @@ int runSheet(const journalcli::Invocation &a)
         return 2;
     }
     journal::Reading reading;
-    if (!readFolder(a.folder, &reading)) {
+    if (!readFolder(a.folder, &reading, !a.noIndex)) {
         return 1;
     }
     journal::ContextReading context = journal::readContext(a.folder, rosterPath);
@@ -142,14 +154,16 @@ int runCommand(const journalcli::Invocation &a)
         return runSheet(a);
     }
     journal::Reading reading;
-    if (!readFolder(a.folder, &reading)) {
+    if (!readFolder(a.folder, &reading, !a.noIndex)) {
         return 1;
     }
     const journal::Results results(std::move(reading.entries));
     const std::vector<int> rows = results.select(a.filter);
     switch (a.command) {
     case journalcli::Command::ResultsCsv:
-        return writeOut(journalview::resultsCsv(results, rows)) ? 0 : 1;
+        // A department's years are a hundred megabytes: written as made.
+        return journalview::resultsCsv(results, rows, writeChunk) && std::fflush(stdout) == 0 ? 0
+                                                                                              : 1;
     case journalcli::Command::ItemsCsv:
         return writeOut(journalview::itemsCsv(journalview::items(results, rows))) ? 0 : 1;
     case journalcli::Command::ResultsPdf: {
@@ -233,6 +247,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAMVIRON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(TAMVIRON_JOURNAL_APP_ID));
     JournalWindow window;
+    window.setUseIndex(!arguments.noIndex);
     window.show();
     const QString folder
         = arguments.folder.isEmpty() ? JournalWindow::startFolder() : arguments.folder;

@@ -9,13 +9,18 @@ using journal::Record;
 
 // --- Results ----------------------------------------------------------------
 
+const QString ResultsModel::ArrivedMark = QStringLiteral("● ");
+const QString ResultsModel::ArrivedText = QStringLiteral("новый: пришел, пока окно открыто");
+
 ResultsModel::ResultsModel(QObject *parent) : QAbstractTableModel(parent)
 {
 }
 
-void ResultsModel::setResults(std::shared_ptr<const journal::Results> results)
+void ResultsModel::setResults(std::shared_ptr<const journal::Results> results,
+                              std::vector<bool> arrived)
 {
     m_results = std::move(results);
+    m_arrived = std::move(arrived);
     refill();
 }
 
@@ -52,9 +57,10 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const int entry = entryAt(index.row());
-    const Record &r = m_results->record(entry);
-    const journal::Grading &graded = m_results->grading(entry);
+    const journal::RecordRef r = m_results->at(entry);
+    const journal::Grading graded = m_results->grading(entry);
     const bool counts = m_results->counts(entry);
+    const bool arrived = isArrived(entry);
     const Column column = Columns[index.column()];
     if (role == Qt::ToolTipRole) {
         // The cell's text whole, where the column cuts it; as typed, never HTML.
@@ -62,21 +68,27 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         if (column == Column::Grade && !counts) {
             tip = journalview::notAddingUpText(m_results->problemsOf(entry));
         } else if (column == Column::Grade && m_results->isRegraded(entry)) {
-            tip += u'\n' + journalview::regradedText(r);
+            tip += u'\n' + journalview::regradedText(r.record());
         } else if (column == Column::Student
                    && m_results->identity(entry).match != journal::Match::NoRoster) {
             tip += u'\n' + journalview::identityText(*m_results, entry);
+        } else if (column == Column::Started && arrived) {
+            tip += u'\n' + ArrivedText;
         }
         return journalview::plainToolTip(tip);
+    }
+    if (role == Qt::AccessibleTextRole && column == Column::Started && arrived) {
+        return ArrivedText + QStringLiteral(", ") + journalview::timeText(r.started());
     }
     if (role == Qt::DisplayRole) {
         switch (column) {
         case Column::Started:
-            return journalview::timeText(r.started);
+            return arrived ? ArrivedMark + journalview::timeText(r.started())
+                           : journalview::timeText(r.started());
         case Column::Student:
-            return r.student;
+            return r.student();
         case Column::Work:
-            return journalview::workText(r.work, r.title);
+            return journalview::workText(r.work(), r.title());
         case Column::Right:
             return graded.right;
         case Column::Wrong:
@@ -89,9 +101,9 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
             return journalview::gradeText(journal::gradeWord(graded.grade))
                 + (m_results->isRegraded(entry) ? QStringLiteral(" *") : QString());
         case Column::Ending:
-            return journalview::endingText(r.endedBy);
+            return journalview::endingText(r.endedBy());
         case Column::Computer:
-            return r.computer;
+            return r.computer();
         }
     }
     if (role == Qt::TextAlignmentRole && (column == Column::Right || column == Column::Wrong)) {
@@ -101,11 +113,11 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         // Counted nowhere until a teacher accepts it.
         return QBrush(QColor(0xa0, 0x00, 0x00));
     }
-    if (role == Qt::ForegroundRole && r.endedBy != journal::Ending::Grade) {
+    if (role == Qt::ForegroundRole && r.endedBy() != journal::Ending::Grade) {
         // Left half-way: seen at a glance, read the same.
         return QBrush(QColor(0x8a, 0x4b, 0x00));
     }
-    if (role == Qt::FontRole && column == Column::Grade && !r.grade.isEmpty()) {
+    if (role == Qt::FontRole && (arrived || (column == Column::Grade && !r.grade().isEmpty()))) {
         QFont bold;
         bold.setBold(true);
         return bold;

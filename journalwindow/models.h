@@ -19,9 +19,22 @@ public:
         journal::Column::Ending,  journal::Column::Computer,
     };
 
+    // Before the date of a test that came while the window was open, and
+    // what a screen reader and the tooltip say of it.
+    static const QString ArrivedMark;
+    static const QString ArrivedText;
+
     explicit ResultsModel(QObject *parent = nullptr);
 
-    void setResults(std::shared_ptr<const journal::Results> results);
+    // arrived: the entries whose files came while the window was open,
+    // by the entry's index; marked in bold, and in the date's cell in words
+    // that a screen reader says too.
+    void setResults(std::shared_ptr<const journal::Results> results,
+                    std::vector<bool> arrived = {});
+    bool isArrived(int entry) const
+    {
+        return std::size_t(entry) < m_arrived.size() && m_arrived[std::size_t(entry)];
+    }
     void setFilter(const journal::Filter &filter);
     const journal::Filter &filter() const { return m_filter; }
     const std::vector<int> &rows() const { return m_rows; }
@@ -41,6 +54,7 @@ private:
     std::shared_ptr<const journal::Results> m_results;
     journal::Filter m_filter;
     std::vector<int> m_rows;
+    std::vector<bool> m_arrived;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

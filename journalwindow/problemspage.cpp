@@ -256,8 +256,8 @@ void ProblemsPage::accept(bool accept)
     const QModelIndexList rows = m_unsound->selectionModel()->selectedRows();
     for (const QModelIndex &index : rows) {
         const int entry = m_unsoundRows[std::size_t(index.row())];
-        ids << m_data->record(entry).id;
-        files << m_data->entries()[std::size_t(entry)].file;
+        ids << m_data->at(entry).id();
+        files << m_data->at(entry).file();
     }
     if (!ids.isEmpty()) {
         emit acceptRequested(ids, files, accept);
@@ -290,9 +290,8 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
             m_unsoundRows.push_back(row);
         }
     }
-    std::stable_sort(m_unsoundRows.begin(), m_unsoundRows.end(), [&](int a, int b) {
-        return results.record(a).started > results.record(b).started;
-    });
+    std::stable_sort(m_unsoundRows.begin(), m_unsoundRows.end(),
+                     [&](int a, int b) { return results.startedMs(a) > results.startedMs(b); });
     int accepted = 0;
     for (const int entry : m_unsoundRows) {
         accepted += results.isAccepted(entry) ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -214,8 +215,11 @@ void ResultsPage::fitColumns()
     for (int column = 0; column < m_model->columnCount(); ++column) {
         switch (ResultsModel::Columns[column]) {
         case journal::Column::Started:
-            fit(column, {journalview::timeText(QDateTime(QDate(2026, 12, 28), QTime(20, 48)))},
-                plain);
+            // Bold with its mark where the test came while the window was open.
+            fit(column,
+                {ResultsModel::ArrivedMark
+                 + journalview::timeText(QDateTime(QDate(2026, 12, 28), QTime(20, 48)))},
+                strong);
             break;
         case journal::Column::Student:
             m_studentColumn = column;
@@ -276,33 +280,109 @@ bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
     return JournalPage::eventFilter(watched, event);
 }
 
-void ResultsPage::setData(std::shared_ptr<const journal::Results> results, bool keepDays)
+namespace {
+
+// An entry by its file's name, in results read anew: the entries are in the
+// order of their names.
+int entryOfFile(const journal::Results &results, const QByteArray &name)
 {
+    const journal::Entries &entries = results.entries();
+    const std::string_view wanted(name.constData(), std::size_t(name.size()));
+    std::size_t low = 0, high = entries.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (entries.at(mid).fileBytes() < wanted) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low < entries.size() && entries.at(low).fileBytes() == wanted ? static_cast<int>(low)
+                                                                         : -1;
+}
+
+} // namespace
+
+void ResultsPage::setData(std::shared_ptr<const journal::Results> results, bool keepDays,
+                          std::vector<bool> arrived)
+{
+    // What the teacher was looking at, by the files' names: the entries'
+    // places change when files come or go.
+    QByteArray current, top;
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const bool atTop = bar->value() == bar->minimum();
+    const int horizontal = m_view->horizontalScrollBar()->value();
+    if (keepDays && m_data) {
+        const QModelIndex index = m_view->currentIndex();
+        if (index.isValid()) {
+            current = QByteArray(m_data->at(m_model->entryAt(index.row())).fileBytes().data(),
+                                 int(m_data->at(m_model->entryAt(index.row())).fileBytes().size()));
+        }
+        const int topRow = m_view->rowAt(0);
+        if (topRow >= 0 && !atTop) {
+            const std::string_view name = m_data->at(m_model->entryAt(topRow)).fileBytes();
+            top = QByteArray(name.data(), int(name.size()));
+        }
+    }
+    const int currentColumn
+        = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+
     m_data = std::move(results);
     // The filter's days span the journal, so that nothing is left out at first.
     QDate first, last;
-    for (const journal::Entry &entry : m_data->entries()) {
-        const QDate day = entry.record.started.date();
+    QSet<int> works;
+    for (std::size_t i = 0; i < m_data->entries().size(); ++i) {
+        const journal::RecordRef r = m_data->at(static_cast<int>(i));
+        const QDate day = r.startedDay();
         first = first.isValid() ? std::min(first, day) : day;
         last = last.isValid() ? std::max(last, day) : day;
+        // Works the bank no longer has, from older records.
+        if (!works.contains(r.work())) {
+            works.insert(r.work());
+            if (m_work->findData(r.work()) < 0) {
+                const QSignalBlocker c(m_work);
+                m_work->addItem(journalview::workText(r.work(), r.title()), r.work());
+            }
+        }
     }
     {
-        const QSignalBlocker a(m_from), b(m_to), c(m_work);
+        const QSignalBlocker a(m_from), b(m_to);
         if (!keepDays) {
             m_from->setDate(first.isValid() ? first : QDate::currentDate());
             m_to->setDate(last.isValid() ? std::max(last, QDate::currentDate())
                                          : QDate::currentDate());
-        }
-        // Works the bank no longer has, from older records.
-        for (const journal::Entry &entry : m_data->entries()) {
-            if (m_work->findData(entry.record.work) < 0) {
-                m_work->addItem(journalview::workText(entry.record.work, entry.record.title),
-                                entry.record.work);
-            }
+        } else if (last.isValid() && last > m_to->date()
+                   && m_to->date() >= QDate::currentDate().addDays(-1)) {
+            // A lab past midnight: the days still reach the latest test.
+            m_to->setDate(last);
         }
     }
-    m_model->setResults(m_data);
+    m_model->setResults(m_data, std::move(arrived));
     applyFilter();
+
+    if (!current.isEmpty() || !top.isEmpty()) {
+        const auto rowOf = [&](const QByteArray &name) {
+            const int entry = entryOfFile(*m_data, name);
+            if (entry < 0) {
+                return -1;
+            }
+            const std::vector<int> &rows = m_model->rows();
+            const auto it = std::find(rows.begin(), rows.end(), entry);
+            return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+        };
+        if (const int row = current.isEmpty() ? -1 : rowOf(current); row >= 0) {
+            const QModelIndex index = m_model->index(row, currentColumn);
+            m_view->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        if (const int row = top.isEmpty() ? -1 : rowOf(top); row >= 0) {
+            m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+        }
+    }
+    if (keepDays && atTop) {
+        m_view->scrollToTop();
+    }
+    m_view->horizontalScrollBar()->setValue(horizontal);
 }
 
 void ResultsPage::focusSearch()

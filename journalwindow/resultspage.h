@@ -27,7 +27,11 @@ public:
     // The filter's days are set to span the tests, so that none is left
     // out at first (a folder read again, or seen anew after a decision,
     // keeps them); the other choices stay.
-    void setData(std::shared_ptr<const journal::Results> results, bool keepDays = false);
+    // The test chosen, the sort and the place scrolled to are kept where the
+    // same folder is seen again (a look found new tests). arrived: the
+    // entries marked as come while the window was open.
+    void setData(std::shared_ptr<const journal::Results> results, bool keepDays = false,
+                 std::vector<bool> arrived = {});
 
     const journal::Filter &filter() const { return m_model->filter(); }
     // The tests shown, in the table's order.

@@ -715,9 +715,8 @@ AttemptsDialog::AttemptsDialog(std::shared_ptr<const journal::Results> results,
     layout->addWidget(about);
 
     m_entries = cell.tried;
-    std::sort(m_entries.begin(), m_entries.end(), [this](int a, int b) {
-        return m_data->record(a).started < m_data->record(b).started;
-    });
+    std::sort(m_entries.begin(), m_entries.end(),
+              [this](int a, int b) { return m_data->startedMs(a) < m_data->startedMs(b); });
     // The grade by the bank's key, as the sheet takes it; the name as the
     // student typed it, which may be spelt otherwise than the roster's.
     const QStringList heads {QStringLiteral("Начало"),    QStringLiteral("Имя, как введено"),

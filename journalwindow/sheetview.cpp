@@ -47,8 +47,8 @@ Days termDays(const QDate &day)
 Days latestTerm(const journal::Results &results)
 {
     QDate latest;
-    for (const journal::Entry &entry : results.entries()) {
-        const QDate day = entry.record.started.date();
+    for (int row = 0; row < results.size(); ++row) {
+        const QDate day = results.at(row).startedDay();
         if (!latest.isValid() || day > latest) {
             latest = day;
         }

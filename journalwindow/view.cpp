@@ -269,10 +269,27 @@ CsvLines::CsvLines() : m_bytes("\xEF\xBB\xBF")
 {
 }
 
+CsvLines::CsvLines(Sink sink) : m_bytes("\xEF\xBB\xBF"), m_sink(std::move(sink))
+{
+}
+
 void CsvLines::add(const QStringList &fields)
 {
     m_bytes += fields.join(u';').toUtf8();
     m_bytes += "\r\n";
+    if (m_sink && m_bytes.size() >= 1024 * 1024) {
+        m_ok = m_ok && m_sink(m_bytes);
+        m_bytes.clear();
+    }
+}
+
+bool CsvLines::finish()
+{
+    if (m_sink && !m_bytes.isEmpty()) {
+        m_ok = m_ok && m_sink(m_bytes);
+        m_bytes.clear();
+    }
+    return m_ok;
 }
 
 namespace {
@@ -284,22 +301,40 @@ QString csvTime(const QDateTime &time)
 
 } // namespace
 
-QByteArray resultsCsv(const journal::Results &results, const std::vector<int> &rows)
+namespace {
+
+void addResults(CsvLines &lines, const journal::Results &results, const std::vector<int> &rows)
 {
-    CsvLines lines;
     lines.add(QStringList {
         QStringLiteral("Начало"), QStringLiteral("Окончание"), QStringLiteral("Студент"),
         QStringLiteral("Работа"), QStringLiteral("Название работы"), QStringLiteral("Верно"),
         QStringLiteral("Неверно"), QStringLiteral("Оценка"), QStringLiteral("Как закончен"),
         QStringLiteral("Компьютер"), QStringLiteral("Учетная запись"), QStringLiteral("Запись")});
     for (const int row : rows) {
-        const Record &r = results.record(row);
-        lines.add({csvTime(r.started), csvTime(r.ended), csvText(r.student),
-                   QString::number(r.work), csvText(shortTitle(r.work, r.title)),
-                   QString::number(r.right), QString::number(r.wrong), csvText(r.grade),
-                   csvText(endingText(r.endedBy)), csvText(r.computer), csvText(r.account), r.id});
+        const journal::RecordRef r = results.at(row);
+        lines.add({csvTime(r.started()), csvTime(r.ended()), csvText(r.student()),
+                   QString::number(r.work()), csvText(shortTitle(r.work(), r.title())),
+                   QString::number(r.right()), QString::number(r.wrong()), csvText(r.grade()),
+                   csvText(endingText(r.endedBy())), csvText(r.computer()), csvText(r.account()),
+                   r.id()});
     }
+}
+
+} // namespace
+
+QByteArray resultsCsv(const journal::Results &results, const std::vector<int> &rows)
+{
+    CsvLines lines;
+    addResults(lines, results, rows);
     return lines.bytes();
+}
+
+bool resultsCsv(const journal::Results &results, const std::vector<int> &rows,
+                const CsvLines::Sink &sink)
+{
+    CsvLines lines(sink);
+    addResults(lines, results, rows);
+    return lines.finish();
 }
 
 QByteArray itemsCsv(const std::vector<Item> &all)

@@ -89,17 +89,29 @@ QString csvText(const QString &text);
 class CsvLines
 {
 public:
+    // Where the lines go as they come, a megabyte at a time, for a file too
+    // large to be held: false when it could not take them.
+    using Sink = std::function<bool(const QByteArray &bytes)>;
+
     CsvLines();
+    explicit CsvLines(Sink sink);
     void add(const QStringList &fields);
     QByteArray bytes() const { return m_bytes; }
+    // What is left given to the sink; whether it took everything.
+    bool finish();
 
 private:
     QByteArray m_bytes;
+    Sink m_sink;
+    bool m_ok = true;
 };
 
 // For Excel and LibreOffice Calc: UTF-8 with a byte order mark, semicolons,
 // CRLF, dates as 2026-12-15 10:42:07.
 QByteArray resultsCsv(const journal::Results &results, const std::vector<int> &rows);
+// The same given to the sink as it is made.
+bool resultsCsv(const journal::Results &results, const std::vector<int> &rows,
+                const CsvLines::Sink &sink);
 QByteArray itemsCsv(const std::vector<Item> &items);
 
 // Told how many of the steps are done, of how many; false stops the work.

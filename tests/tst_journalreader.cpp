@@ -397,13 +397,13 @@ private slots:
         for (const journal::Entry &entry : reading.entries) {
             QVERIFY(entry.file != QStringLiteral("копия записи.json"));
         }
-        const auto entryOf = [&](const QString &id) -> const journal::Record * {
+        const auto entryOf = [&](const QString &id) -> std::optional<journal::Record> {
             for (const journal::Entry &entry : reading.entries) {
                 if (entry.record.id == id) {
-                    return &entry.record;
+                    return entry.record;
                 }
             }
-            return nullptr;
+            return std::nullopt;
         };
         QVERIFY(entryOf(a.id));
         QCOMPARE(difference(*entryOf(a.id), a), QString());

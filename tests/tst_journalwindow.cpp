@@ -40,6 +40,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -338,6 +339,76 @@ private slots:
 
         // The days span the journal as it opens.
         QCOMPARE(page->findChild<QDateEdit *>(QStringLiteral("from"))->date(), QDate(2026, 11, 2));
+    }
+
+    // A lab seen as it happens: tests written to the open folder come into
+    // the table within the look's time, as the teacher has it filtered and
+    // sorted, the chosen test still chosen, and marked as new in words a
+    // screen reader says; those there at the opening are not. Files gone
+    // and another teacher's decisions are seen the same way.
+    void aLabSeenAsItHappens()
+    {
+        QTemporaryDir dir;
+        write(dir.path(), record(QStringLiteral("Петров Пётр, ИБ-21"), 9, 2, 3, Ending::Grade));
+        write(dir.path(), record(QStringLiteral("Сидоров Олег, ИБ-21"), 9, 3, 5, Ending::Grade));
+        write(dir.path(), record(QStringLiteral("Андреева Анна, ТБ-22"), 10, 3, 4, Ending::Grade));
+        JournalWindow window;
+        window.setLookInterval(100);
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        ResultsPage *page = window.resultsPage();
+        ResultsModel *model = page->model();
+        page->view()->sortByColumn(1, Qt::AscendingOrder);
+        page->findChild<QLineEdit *>(QStringLiteral("text"))->insert(QStringLiteral("ИБ-21"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 5000);
+        page->view()->setCurrentIndex(model->index(1, 1));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Сидоров Олег, ИБ-21"));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QVERIFY(!model->index(row, 0).data().toString().startsWith(ResultsModel::ArrivedMark));
+        }
+
+        write(dir.path(), record(QStringLiteral("Абрамов Илья, ИБ-21"), 9, 4, 6, Ending::Grade));
+        write(dir.path(), record(QStringLiteral("Борисов Ян, ТБ-22"), 10, 4, 6, Ending::Grade));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 10000);
+        QCOMPARE(column(model, 1),
+                 (QStringList {QStringLiteral("Абрамов Илья, ИБ-21"),
+                               QStringLiteral("Петров Пётр, ИБ-21"),
+                               QStringLiteral("Сидоров Олег, ИБ-21")}));
+        QCOMPARE(page->view()->currentIndex().row(), 2);
+        QVERIFY(page->view()->selectionModel()->isRowSelected(2, {}));
+        const QModelIndex arrived = model->index(0, 0);
+        QVERIFY(arrived.data().toString().startsWith(ResultsModel::ArrivedMark));
+        QVERIFY(
+            arrived.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("новый")));
+        QVERIFY(model->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!model->index(1, 0).data().toString().startsWith(ResultsModel::ArrivedMark));
+        QVERIFY(!model->index(1, 1).data(Qt::FontRole).value<QFont>().bold());
+        const QList<QLabel *> labels = window.statusBar()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+            return label->text().contains(QStringLiteral("новых, пока окно открыто: 2"));
+        }));
+        // Gone from the folder, gone from the table.
+        for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("*.json")})) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (file.readAll().contains("Петров")) {
+                QVERIFY(file.remove());
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 10000);
+        QCOMPARE(model->index(page->view()->currentIndex().row(), 1).data().toString(),
+                 QStringLiteral("Сидоров Олег, ИБ-21"));
+
+        // Another teacher's decision, written to the folder from elsewhere:
+        // a question cancelled as right counts for all who were asked it.
+        QCOMPARE(model->index(page->view()->currentIndex().row(), 3).data().toInt(), 5);
+        journal::Decisions decisions;
+        decisions.cancelled.insert(journal::placeOf(9, 6),
+                                   {journal::Cancel::Right, journal::stampNow()});
+        QString error;
+        QVERIFY2(journal::writeDecisions(dir.path(), decisions, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            model->index(page->view()->currentIndex().row(), 3).data().toInt(), 6, 10000);
     }
 
     // Enter on a row opens the test whole: each question, the answer given,

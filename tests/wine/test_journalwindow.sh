@@ -29,6 +29,25 @@ check "its file begins with the byte order mark and the head" \
 check "a line a test, CRLF at each end" [ "$(grep -c $'[^\r]\r$' "$WORK/out.csv")" = 3 ]
 check "the names with their Cyrillic" grep -q '"Петров Пётр; ИБ-21"' "$WORK/out.csv"
 check "the half-written file is named" grep -q 'half-written.json' "$WORK/csv.err"
+index=$(in_prefix "users/$(whoami)/AppData/Local/cache/tamviron/journal")
+check "the folder's index is kept in %LOCALAPPDATA%" \
+    bash -c "ls '$index'/*.index >/dev/null 2>&1"
+wine_run "$APP" --csv 'C:\journal' </dev/null >"$WORK/again.csv" 2>/dev/null
+check "read again from the index: the same lines" cmp "$WORK/again.csv" "$WORK/out.csv"
+wine_run "$APP" --csv 'C:\journal' --no-index </dev/null >"$WORK/whole.csv" 2>/dev/null
+check "--no-index: the same lines" cmp "$WORK/whole.csv" "$WORK/out.csv"
+
+# The folder on a share: Wine takes \\server\share from dosdevices/unc.
+mkdir -p "$WINEPREFIX/dosdevices/unc/server"
+ln -s "$folder" "$WINEPREFIX/dosdevices/unc/server/journal"
+wine_run "$APP" --csv '\\server\journal' </dev/null >"$WORK/unc.csv" 2>"$WORK/unc.err"
+check "--csv of \\\\server\\journal ends with 0" [ $? -eq 0 ]
+check "the same lines as of C:\\journal" cmp "$WORK/unc.csv" "$WORK/out.csv"
+check "its index is another" [ "$(ls "$index"/*.index | wc -l)" = 2 ]
+record 3 "Сидорова Анна, ИБ-21" 4 Отлично 6
+wine_run "$APP" --csv '\\server\journal' </dev/null >"$WORK/unc.csv" 2>/dev/null
+check "a record added on the share is read" grep -q 'Сидорова Анна' "$WORK/unc.csv"
+rm "$folder/2026-11-04T10-04-00+0300_lab3-pc03_000000000003.json"
 
 start_program "$APP" 'C:\journal'
 main=$(main_window)

@@ -1,5 +1,6 @@
 # The journal window with Orca listening: the table of results is read as
-# a table, a row by its cells as the arrows reach them.
+# a table, a row by its cells as the arrows reach them; a test that comes
+# while the window is open is said to be new.
 # Usage: test_journalwindow_speech.sh TAMVIRON-JOURNAL BANK-EXPORT
 BANK_EXPORT=${2:?path to bank-export}
 set -- "$1" "-"
@@ -15,7 +16,8 @@ need_system_config
 # each question the right one); the arrows go from the later to the one
 # Orca is to read.
 bounded 60 "bank-export" "$BANK_EXPORT" >"$WORK/bank.json"
-python3 - "$WORK/bank.json" "$WORK/journal" <<'PYTHON'
+mkdir -p "$WORK/later"
+python3 - "$WORK/bank.json" "$WORK/journal" "$WORK/later" <<'PYTHON'
 import json, pathlib, sys
 blocks = {b["lab"]: b for b in json.loads(pathlib.Path(sys.argv[1]).read_text(encoding="utf-8"))["blocks"]}
 def record(student, work, right, day, hour, computer, serial, grade):
@@ -30,10 +32,11 @@ def record(student, work, right, day, hour, computer, serial, grade):
             "format": 1, "grade": grade, "id": serial.rjust(32, "0"), "questions": questions,
             "right": right, "started": started, "student": student,
             "title": blocks[work]["title"], "version": "2.0.0", "work": work, "wrong": 6 - right}
-for r in (record("Петров Пётр, ИБ-21", 2, 6, 3, 12, "lab3-pc08", "b", "Отлично"),
-          record("Иванова Мария, ИБ-21", 9, 5, 2, 10, "lab3-pc07", "a", "Хорошо")):
+for folder, r in ((sys.argv[2], record("Петров Пётр, ИБ-21", 2, 6, 3, 12, "lab3-pc08", "b", "Отлично")),
+                  (sys.argv[2], record("Иванова Мария, ИБ-21", 9, 5, 2, 10, "lab3-pc07", "a", "Хорошо")),
+                  (sys.argv[3], record("Сидоров Олег, ИБ-21", 9, 6, 4, 9, "lab3-pc09", "c", "Отлично"))):
     name = r["ended"].replace(":", "-")[:19] + "+0300_" + r["computer"] + "_" + r["id"][-12:] + ".json"
-    pathlib.Path(sys.argv[2], name).write_text(json.dumps(r, ensure_ascii=False, indent=4), encoding="utf-8")
+    pathlib.Path(folder, name).write_text(json.dumps(r, ensure_ascii=False, indent=4), encoding="utf-8")
 PYTHON
 
 spawn "$WORK/window.log" "$SYSCONFIG" - "$APP" "$WORK/journal"
@@ -63,6 +66,13 @@ key Right
 expect "the right answers" hear_like 'Верно.*5'
 key Right Right
 expect "its grade" hear_like 'Оценка.*Хорошо'
+
+# A test of the lab as it goes: in the table within the window's look, the
+# latest on top, and its date said with the word that it is new.
+cp "$WORK"/later/*.json "$WORK/journal/"
+sleep 6 # the window looks every 4 s
+key ctrl+Home
+expect "Ctrl+Home: the test that came, said to be new" hear_like 'новый.*04\.11\.2026 09:00'
 
 echo "What Orca said:"
 utterances | sed 's/^/    /'
