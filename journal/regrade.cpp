@@ -180,14 +180,30 @@ QStringList checkRecord(const Record &r)
         }
     }
 
+    // Handed in under one account while naming another: a student's
+    // record for someone else.
+    if (!r.receipt.accountClaimed.isEmpty() && r.receipt.accountClaimed != r.account) {
+        reasons << QStringLiteral(
+                       "запись называет учетную запись «%1», а сдана учетной записью «%2»")
+                       .arg(r.receipt.accountClaimed, r.account);
+    }
+    const auto when
+        = [](const QDateTime &t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); };
     if (!r.started.isValid() || !r.ended.isValid()) {
         reasons << QStringLiteral("нет времени начала или окончания");
-    } else {
+    } else if (r.receipt.isSet() && r.ended > r.receipt.received.addSecs(EndedAheadSeconds)) {
+        reasons << QStringLiteral("тест окончен (%1) позже, чем запись получена (%2)")
+                       .arg(when(r.ended), when(r.receipt.received));
+    } else if (r.ended > QDateTime::currentDateTime().addSecs(ClockAheadSeconds)) {
+        // Read before the day it says it ended: made up, whatever a clock
+        // says later.
+        reasons << QStringLiteral("тест окончен %1: этот день еще не наступил").arg(when(r.ended));
+    }
+    if (r.started.isValid() && r.ended.isValid()) {
         const double length = static_cast<double>(r.started.msecsTo(r.ended)) / 1000.0;
         if (length < 0) {
             reasons << QStringLiteral("окончание (%1) раньше начала (%2)")
-                           .arg(r.ended.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                                r.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+                           .arg(when(r.ended), when(r.started));
         } else if (seconds > length + TestSecondsMargin) {
             reasons << QStringLiteral("на вопросы ушло %1 с, а весь тест длился %2 с")
                            .arg(secondsText(std::round(seconds * 10) / 10), secondsText(length));

@@ -48,6 +48,10 @@ Days latestTerm(const journal::Results &results)
 {
     QDate latest;
     for (int row = 0; row < results.size(); ++row) {
+        // Only tests that count: one dated years ahead names no term.
+        if (!results.counts(row)) {
+            continue;
+        }
         const QDate day = results.at(row).startedDay();
         if (!latest.isValid() || day > latest) {
             latest = day;

@@ -309,14 +309,19 @@ void addResults(CsvLines &lines, const journal::Results &results, const std::vec
         QStringLiteral("Начало"), QStringLiteral("Окончание"), QStringLiteral("Студент"),
         QStringLiteral("Работа"), QStringLiteral("Название работы"), QStringLiteral("Верно"),
         QStringLiteral("Неверно"), QStringLiteral("Оценка"), QStringLiteral("Как закончен"),
-        QStringLiteral("Компьютер"), QStringLiteral("Учетная запись"), QStringLiteral("Запись")});
+        QStringLiteral("Компьютер"), QStringLiteral("Учетная запись"), QStringLiteral("Запись"),
+        QStringLiteral("Не учтен")});
     for (const int row : rows) {
         const journal::RecordRef r = results.at(row);
+        // The record as written, and why it counts nowhere where it does not.
+        const QString notCounted = results.counts(row)
+            ? QString()
+            : csvText(results.problemsOf(row).join(QStringLiteral("; ")));
         lines.add({csvTime(r.started()), csvTime(r.ended()), csvText(r.student()),
                    QString::number(r.work()), csvText(shortTitle(r.work(), r.title())),
                    QString::number(r.right()), QString::number(r.wrong()), csvText(r.grade()),
                    csvText(endingText(r.endedBy())), csvText(r.computer()), csvText(r.account()),
-                   r.id()});
+                   r.id(), notCounted});
     }
 }
 
@@ -403,9 +408,15 @@ bool resultsPdf(const QString &path, const journal::Results &results, const std:
     int line = 0;
     for (const int row : rows) {
         const Record &r = results.record(row);
+        // As the window shows it: by the bank's key, and a test that does
+        // not add up said so on its own line, not only in the totals.
+        const journal::Grading graded = results.grading(row);
+        const QString grade = !results.counts(row) ? QStringLiteral("не сходится")
+                                                   : gradeText(journal::gradeWord(graded.grade))
+                + (results.isRegraded(row) ? QStringLiteral(" *") : QString());
         table.rows.push_back({QString::number(++line), timeText(r.started), r.student,
-                              workText(r.work, r.title), QString::number(r.right),
-                              QString::number(r.wrong), gradeText(r.grade), endingText(r.endedBy)});
+                              workText(r.work, r.title), QString::number(graded.right),
+                              QString::number(graded.wrong), grade, endingText(r.endedBy)});
     }
     const journal::Totals totals = journal::totalsOf(results, rows);
     table.closing = QStringLiteral("Тестов: %1. ").arg(totals.tests) + gradeShares(totals) + u'.';

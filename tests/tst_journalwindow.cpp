@@ -18,6 +18,7 @@
 #include "commandline.h"
 #include "forms/qtcompat.h"
 #include "pdf.h"
+#include "records.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -866,6 +867,49 @@ private slots:
         QCOMPARE(window.resultsModel()->rowCount(), 0);
         QVERIFY(window.problemsPage()->setup()->text().contains(
             QStringLiteral("не удалось прочесть: папки нет")));
+    }
+
+    // A record that does not add up is marked on its own line in every list
+    // the command line makes, not only counted out of the totals.
+    void notAddingUpMarkedInTheLists()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        QVERIFY(QDir().mkpath(folder));
+        journal::Record sound = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9,
+                                              records::at(11, 10, 9), {1, 1, 1, 1, 1, 0});
+        journal::Record forged = records::make(QStringLiteral("Петров Пётр, ИБ-21"), 12,
+                                               records::at(11, 10, 10), {1, 1, 0, 0, 0, 0});
+        for (journal::Question &q : forged.questions) {
+            q.right = true;
+        }
+        forged.right = 6;
+        forged.wrong = 0;
+        forged.grade = QStringLiteral("Отлично");
+        write(folder, sound);
+        write(folder, forged);
+        const Run csv = journalTool({u"--csv"_qs, folder, u"--no-index"_qs});
+        QCOMPARE(csv.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(csv.out).split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.size() >= 3, csv.out.constData());
+        QVERIFY(lines[0].endsWith(QStringLiteral(";Не учтен")));
+        for (const QString &line : lines.mid(1, 2)) {
+            if (line.contains(forged.id)) {
+                QVERIFY2(line.contains(QStringLiteral("неверен по ключу банка")), qPrintable(line));
+            } else {
+                QVERIFY2(line.endsWith(sound.id + u';'), qPrintable(line));
+            }
+        }
+#ifndef Q_OS_WIN
+        const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+        const Run printed = journalTool({u"--pdf"_qs, pdf, folder, u"--no-index"_qs});
+        QCOMPARE(printed.exitCode, 0);
+        const QString text = pdfText(pdf);
+        const auto from = text.indexOf(QStringLiteral("Петров"));
+        const QString line = text.mid(from, text.indexOf(QStringLiteral("Тестов:")) - from);
+        QVERIFY2(from >= 0 && line.contains(QStringLiteral("не сходится")), qPrintable(text));
+        QVERIFY2(!line.contains(QStringLiteral("Отлично")), qPrintable(line));
+#endif
     }
 
     void commandLine_data()

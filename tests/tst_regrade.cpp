@@ -92,6 +92,21 @@ private slots:
         QTest::newRow("questions longer than the test")
             << F([](Record &r) { r.ended = r.started.addSecs(30); })
             << QStringLiteral("на вопросы ушло 60 с, а весь тест длился 30 с");
+        QTest::newRow("handed in naming another account") << F([](Record &r) {
+            r.receipt.accountClaimed = QStringLiteral("s1");
+            r.account = QStringLiteral("s2");
+            r.receipt.received = r.ended.addSecs(1);
+        }) << QStringLiteral("называет учетную запись «s1», а сдана учетной записью «s2»");
+        QTest::newRow("ended an hour after it was received")
+            << F([](Record &r) { r.receipt.received = r.ended.addSecs(-3600); })
+            << QStringLiteral("позже, чем запись получена");
+        QTest::newRow("a lab clock two minutes ahead of the service's")
+            << F([](Record &r) { r.receipt.received = r.ended.addSecs(-120); }) << QString();
+        QTest::newRow("dated years ahead") << F([](Record &r) {
+            const qint64 ahead = r.started.secsTo(QDateTime(QDate(2099, 3, 2), QTime(10, 0)));
+            r.started = r.started.addSecs(ahead);
+            r.ended = r.ended.addSecs(ahead);
+        }) << QStringLiteral("этот день еще не наступил");
     }
     void everyWayARecordFailsToAddUp()
     {

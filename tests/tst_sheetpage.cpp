@@ -436,6 +436,22 @@ private slots:
         QVERIFY(!csv.contains(u"\r\n=HYPERLINK"_qs));
     }
 
+    // A record dated years ahead counts nowhere, and names no term either.
+    void aTestDatedAheadNamesNoTerm()
+    {
+        journal::Record real = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9,
+                                             records::at(11, 10, 9), {1, 1, 1, 1, 1, 1});
+        journal::Record ahead
+            = records::make(QStringLiteral("Петров Пётр, ИБ-21"), 12,
+                            QDateTime(QDate(2099, 3, 2), QTime(10, 0)), {1, 1, 1, 1, 1, 1});
+        const journal::Results results(records::entries({real, ahead}));
+        const journalview::Days term = journalview::latestTerm(results);
+        QCOMPARE(term.from.year(),
+                 real.started.date().month() >= 9 ? real.started.date().year()
+                                                  : real.started.date().year() - 1);
+        QVERIFY(term.to.year() < 2099);
+    }
+
     // The days open on the term of the latest test; the term's field
     // follows them until the teacher writes one, and again once emptied.
     void daysAndTerm()
