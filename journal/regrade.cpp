@@ -194,10 +194,6 @@ QStringList checkRecord(const Record &r)
     } else if (r.receipt.isSet() && r.ended > r.receipt.received.addSecs(EndedAheadSeconds)) {
         reasons << QStringLiteral("тест окончен (%1) позже, чем запись получена (%2)")
                        .arg(when(r.ended), when(r.receipt.received));
-    } else if (r.ended > QDateTime::currentDateTime().addSecs(ClockAheadSeconds)) {
-        // Read before the day it says it ended: made up, whatever a clock
-        // says later.
-        reasons << QStringLiteral("тест окончен %1: этот день еще не наступил").arg(when(r.ended));
     }
     if (r.started.isValid() && r.ended.isValid()) {
         const double length = static_cast<double>(r.started.msecsTo(r.ended)) / 1000.0;

@@ -38,10 +38,8 @@ enum class Cancel {
 using Cancellations = QHash<int, Cancel>; // by placeOf
 
 // How far a record's end may lie ahead of its receipt by the delivery
-// service (the lab computer's clock against the server's), and ahead of the
-// reading's own clock.
+// service: the lab computer's clock against the server's.
 inline constexpr int EndedAheadSeconds = 5 * 60;
-inline constexpr int ClockAheadSeconds = 24 * 60 * 60;
 
 // What does not add up in a record, in the teacher's words; nothing when it does.
 QStringList checkRecord(const Record &record);

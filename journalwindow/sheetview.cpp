@@ -47,9 +47,11 @@ Days termDays(const QDate &day)
 Days latestTerm(const journal::Results &results)
 {
     QDate latest;
+    // Only tests that count and have been: one a student dated years ahead
+    // names no term.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
     for (int row = 0; row < results.size(); ++row) {
-        // Only tests that count: one dated years ahead names no term.
-        if (!results.counts(row)) {
+        if (!results.counts(row) || results.at(row).startedDay() > tomorrow) {
             continue;
         }
         const QDate day = results.at(row).startedDay();

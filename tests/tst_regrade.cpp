@@ -102,11 +102,6 @@ private slots:
             << QStringLiteral("позже, чем запись получена");
         QTest::newRow("a lab clock two minutes ahead of the service's")
             << F([](Record &r) { r.receipt.received = r.ended.addSecs(-120); }) << QString();
-        QTest::newRow("dated years ahead") << F([](Record &r) {
-            const qint64 ahead = r.started.secsTo(QDateTime(QDate(2099, 3, 2), QTime(10, 0)));
-            r.started = r.started.addSecs(ahead);
-            r.ended = r.ended.addSecs(ahead);
-        }) << QStringLiteral("этот день еще не наступил");
     }
     void everyWayARecordFailsToAddUp()
     {

@@ -436,7 +436,7 @@ private slots:
         QVERIFY(!csv.contains(u"\r\n=HYPERLINK"_qs));
     }
 
-    // A record dated years ahead counts nowhere, and names no term either.
+    // A record dated years ahead, whatever it says, names no term.
     void aTestDatedAheadNamesNoTerm()
     {
         journal::Record real = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9,
