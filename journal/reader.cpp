@@ -16,6 +16,8 @@
 #ifdef Q_OS_WIN
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <windows.h>
 #else
 #include <cerrno>
 #include <dirent.h>
@@ -154,6 +156,26 @@ bool endsWith(const QString &name, QLatin1String suffix)
 qint64 nanoseconds(const QDateTime &time)
 {
     return time.isValid() ? time.toMSecsSinceEpoch() * 1000000 : 0;
+}
+
+// The folder's volume and file index: another folder put in its place has
+// others. Asked and let go at once, so that nothing keeps it from being moved.
+std::optional<std::pair<DWORD, quint64>> folderIdentity(const QString &folder)
+{
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(folder.utf16()), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::pair {info.dwVolumeSerialNumber,
+                      (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 // FindFirstFile tells each file's size and times as it lists: no file is
@@ -491,6 +513,7 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
 
 #ifdef Q_OS_WIN
     const QString &place = folder;
+    const auto identity = folderIdentity(folder);
     Listing listing;
     reading.error = listFolder(folder, &listing);
     if (!reading.error.isEmpty()) {
@@ -629,8 +652,9 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
     // A folder gone (or another in its place) by now: what was read of it
     // is not what is there.
 #ifdef Q_OS_WIN
-    if (!QFileInfo(folder).isDir()) {
-        reading.error = QStringLiteral("папки больше нет: ее убрали, пока она читалась");
+    if (!QFileInfo(folder).isDir() || folderIdentity(folder) != identity) {
+        reading.error = QStringLiteral("папки больше нет: ее убрали или заменили, пока она "
+                                       "читалась");
         return reading;
     }
 #else

@@ -56,7 +56,8 @@ struct TextsHash
     {
         std::size_t h = std::hash<const void *>()(k.block);
         for (const QString *t : k.texts) {
-            h = h * 1099511628211u ^ std::hash<const void *>()(t);
+            // FNV's 64-bit prime, cut to a 32-bit size_t where it is one.
+            h = h * static_cast<std::size_t>(1099511628211u) ^ std::hash<const void *>()(t);
         }
         return h;
     }
