@@ -12,7 +12,7 @@
 #include "bank/exportjson.h"
 #include "bank/interchange.h"
 
-#include "journalwindow/view.h"
+#include "journalview/view.h"
 
 #include <QCommandLineParser>
 #include <QDate>

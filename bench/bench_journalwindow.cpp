@@ -14,11 +14,11 @@
 //                                                largest one's PDF and workbook,
 //                                                and «Ведомость» made and changed
 // (offscreen unless told)
-#include "journalwindow/folderloader.h"
+#include "journalview/folderloader.h"
+#include "journalview/sheetxlsx.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/resultspage.h"
 #include "journalwindow/sheetpage.h"
-#include "journalwindow/sheetxlsx.h"
 
 #include "journal/regrade.h"
 #include "journal/roster.h"

@@ -5,7 +5,7 @@
 //
 // Usage: bench_xlsx (offscreen unless told)
 #include "journal/xlsxread.h"
-#include "journalwindow/sheetxlsx.h"
+#include "journalview/sheetxlsx.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "assigndialog.h"
 
-#include "words.h"
+#include "journalview/words.h"
 
 #include "journal/names.h"
 

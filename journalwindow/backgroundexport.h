@@ -3,7 +3,7 @@
 // and stops the work on «Отмена»; a file stopped half-way is not left.
 #pragma once
 
-#include "view.h"
+#include "journalview/view.h"
 
 #include <QObject>
 

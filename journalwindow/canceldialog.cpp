@@ -1,7 +1,7 @@
 #include "canceldialog.h"
 
-#include "view.h"
-#include "words.h"
+#include "journalview/view.h"
+#include "journalview/words.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "itemspage.h"
 
 #include "canceldialog.h"
-#include "words.h"
+#include "journalview/words.h"
 
 #include <QCheckBox>
 #include <QDate>

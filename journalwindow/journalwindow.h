@@ -4,7 +4,7 @@
 // and save what the pages show, and the wiring between them.
 #pragma once
 
-#include "folderloader.h"
+#include "journalview/folderloader.h"
 
 #include "journal/config.h"
 

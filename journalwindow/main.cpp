@@ -14,10 +14,10 @@
 // and for a sheet without a roster or of a group the roster lacks. Files
 // that are not records are named on standard error, with why.
 #include "commandline.h"
+#include "journalview/sheetview.h"
+#include "journalview/sheetxlsx.h"
+#include "journalview/view.h"
 #include "journalwindow.h"
-#include "sheetview.h"
-#include "sheetxlsx.h"
-#include "view.h"
 
 #include "journal/config.h"
 #include "journal/index.h"

@@ -2,7 +2,7 @@
 // sorted as the view asks, and the questions with their figures.
 #pragma once
 
-#include "view.h"
+#include "journalview/view.h"
 
 #include <QAbstractTableModel>
 

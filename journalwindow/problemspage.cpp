@@ -2,8 +2,8 @@
 
 #include "assigndialog.h"
 
-#include "folderloader.h"
-#include "words.h"
+#include "journalview/folderloader.h"
+#include "journalview/words.h"
 
 #include "journal/spool.h"
 

@@ -1,9 +1,9 @@
 #include "sheetactions.h"
 
 #include "backgroundexport.h"
+#include "journalview/sheetview.h"
+#include "journalview/sheetxlsx.h"
 #include "sheetpage.h"
-#include "sheetview.h"
-#include "sheetxlsx.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "sheetpage.h"
 
-#include "folderloader.h"
+#include "journalview/folderloader.h"
 #include "testdialog.h"
 
 #include <QApplication>

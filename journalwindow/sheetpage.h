@@ -5,8 +5,8 @@
 // roster lacks added to it.
 #pragma once
 
+#include "journalview/sheetview.h"
 #include "page.h"
-#include "sheetview.h"
 
 #include "journal/sheet.h"
 

@@ -1,6 +1,6 @@
 #include "testdialog.h"
 
-#include "view.h"
+#include "journalview/view.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -4,7 +4,7 @@
 // spreadsheet file read back as a spreadsheet reads it.
 #include "journal/results.h"
 #include "journal/statistics.h"
-#include "journalwindow/view.h"
+#include "journalview/view.h"
 
 #include "bank/bank.h"
 #include "bank/records.h"

@@ -4,8 +4,8 @@
 // records; the window within the screen it opens on; the sheet written off
 // the window's thread; texts from the students' files shown as text; and its
 // command line, run as scripts run it.
+#include "journalview/folderloader.h"
 #include "journalwindow/backgroundexport.h"
-#include "journalwindow/folderloader.h"
 #include "journalwindow/itemspage.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/problemspage.h"

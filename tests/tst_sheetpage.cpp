@@ -5,12 +5,12 @@
 // of what the page shows, the printer given the PDF's pages, Ctrl+P; the
 // PDF read back with pdftotext for 12 and 18 works; tamviron-journal --sheet
 // run as scripts run it.
-#include "journalwindow/folderloader.h"
+#include "journalview/folderloader.h"
+#include "journalview/sheetxlsx.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/resultspage.h"
 #include "journalwindow/sheetactions.h"
 #include "journalwindow/sheetpage.h"
-#include "journalwindow/sheetxlsx.h"
 
 #include "bank/bank.h"
 #include "commandline.h"

@@ -2,10 +2,10 @@
 // reader and by LibreOffice Calc (both sheets, as CSV), printed to PDF by
 // Calc (one page wide, the head on every page), names that look like
 // formulas or hold what XML cannot, and a Russian locale's decimal comma.
-#include "journalwindow/sheetxlsx.h"
+#include "journalview/sheetxlsx.h"
 
 #include "journal/xlsxread.h"
-#include "journalwindow/view.h"
+#include "journalview/view.h"
 
 #include "commandline.h"
 #include "spreadsheet.h"
