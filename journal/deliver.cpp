@@ -351,6 +351,11 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    // Records of the department's bank file are checked against it.
+    if (const QString problem = journal::useBankFile(journal::systemConfig().bankFile);
+        !problem.isEmpty()) {
+        say(problem);
+    }
     journal::Spool spool(spoolFolder);
     // The folder is the service's, read by the teachers' group: no one else.
     spool.setDeliveredMode(journal::FileMode::Group);

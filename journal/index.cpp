@@ -1,6 +1,8 @@
 #include "index.h"
 
 #include "bank/bank.h"
+#include "bank/bankfile.h"
+#include "bank/current.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -339,7 +341,16 @@ quint64 bankIdentity()
         }
         return hash.value();
     }();
-    return identity;
+    // What was read of a bank file's records depends on that file too.
+    const bank::Bank &used = bank::inUse();
+    if (used.isCompiled()) {
+        return identity;
+    }
+    Hash hash;
+    hash.add(reinterpret_cast<const char *>(&identity), sizeof identity);
+    const QByteArray whole = bank::bankFileJson(used);
+    hash.add(whole.constData(), whole.size());
+    return hash.value();
 }
 
 bool IndexCodec::write(const FolderState &given, QIODevice *device)
@@ -548,8 +559,7 @@ std::shared_ptr<FolderState> IndexCodec::read(QIODevice *device, const QString &
                 const RecordBlock::PackedQuestion &question = b.m_questions[p.firstQuestion + q];
                 const int number = int(question.place & 1023);
                 const int work = int(question.place >> 10 & 1023);
-                ok = (question.place >> 24) == 0 && (question.place >> 22 & 3) != 3
-                    && std::isfinite(question.seconds)
+                ok = (question.place >> 22 & 3) != 3 && std::isfinite(question.seconds)
                     && (textOk(question.answer)
                         || ((question.answer & ~quint32(3)) == RecordBlock::BankText
                             && bankAnswer(work, number, int(question.answer & 3))));

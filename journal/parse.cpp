@@ -47,7 +47,7 @@ struct Value
 struct RawQuestion
 {
     bool isObject = false;
-    Value question, timeout, answer, right, seconds;
+    Value question, timeout, answer, right, seconds, revision;
 };
 
 struct RawRoster
@@ -687,6 +687,7 @@ bool readQuestion(Scanner &in, RawQuestion *q)
             : name == "answer"sv        ? &q->answer
             : name == "right"sv         ? &q->right
             : name == "seconds"sv       ? &q->seconds
+            : name == "revision"sv      ? &q->revision
                                         : nullptr;
         Value ignored;
         return in.value(v ? v : &ignored, v != nullptr, 3);
@@ -910,6 +911,13 @@ Parsed fromJson(const QByteArray &bytes, TextCache *cache)
         }
         question.right = q.flag(given.right, "right");
         question.seconds = q.number(given.seconds, "seconds", 0, 1e6);
+        if (given.revision.kind != Value::Missing) {
+            const double revision = q.number(given.revision, "revision", 1, 1e6);
+            if (revision != std::floor(revision)) {
+                q.fail("revision", "целое число");
+            }
+            question.revision = static_cast<int>(revision);
+        }
         f.setProblem(q.problem());
         r.questions.append(question);
     }

@@ -152,6 +152,9 @@ QByteArray toJson(const Record &record)
         }
         o.insert(QStringLiteral("right"), q.right);
         o.insert(QStringLiteral("seconds"), std::round(q.seconds * 10) / 10);
+        if (q.revision > 0) {
+            o.insert(QStringLiteral("revision"), q.revision);
+        }
         questions.append(o);
     }
     QJsonObject o {

@@ -32,6 +32,7 @@ struct Question
     QString answer; // the chosen answer's text, empty when time ran out
     bool right = false;
     double seconds = 0; // from the question's showing to its answer or time-out
+    int revision = 0; // the bank file's revision of the question; 0: the compiled bank
 };
 
 // The student as the roster lists them, when chosen from it.

@@ -3,6 +3,8 @@
 #include "results.h"
 
 #include "bank/bank.h"
+#include "bank/bankfile.h"
+#include "bank/current.h"
 #include "bank/grades.h"
 #include "bank/records.h"
 
@@ -14,13 +16,37 @@ namespace journal {
 
 namespace {
 
-const bank::BankQuestion *questionAt(int work, int number)
+// The bank a record was asked from, where this program has it: the
+// compiled one, or the bank file in use, of the same id.
+const bank::Bank *bankOf(const Record &record)
 {
-    const bank::LabBlock *block = bank::findLabBlock(work);
-    if (!block || number < 1 || number > block->questionCount()) {
+    if (record.bankId.isEmpty() || record.bankId == bank::compiled().id()) {
+        return &bank::compiled();
+    }
+    return record.bankId == bank::inUse().id() ? &bank::inUse() : nullptr;
+}
+
+// The question as it was asked, or null when this program cannot tell: a
+// bank it does not have, or a question of the file edited since. Where the
+// bank is known and lacks the question, *missing says so.
+const bank::BankQuestion *questionAt(const Record &record, const Question &q,
+                                     bool *missing = nullptr)
+{
+    const bank::Bank *asked = bankOf(record);
+    if (!asked) {
         return nullptr;
     }
-    return &block->questions[static_cast<std::size_t>(number - 1)];
+    const bank::LabBlock *block = asked->find(q.work);
+    if (!block || q.number < 1 || q.number > block->questionCount()) {
+        if (missing) {
+            *missing = true;
+        }
+        return nullptr;
+    }
+    if (!asked->isCompiled() && asked->revision(q.work, q.number) != q.revision) {
+        return nullptr;
+    }
+    return &block->questions[static_cast<std::size_t>(q.number - 1)];
 }
 
 bool isAnswerOf(const bank::BankQuestion &question, const QString &answer)
@@ -44,7 +70,7 @@ signed char keyMark(const Record &record, const Question &q)
     if (q.work != record.work) {
         return -1;
     }
-    const bank::BankQuestion *question = questionAt(q.work, q.number);
+    const bank::BankQuestion *question = questionAt(record, q);
     if (!question) {
         return -1;
     }
@@ -87,11 +113,27 @@ int gradeRankOf(int right, int counted)
     return bank::GradeCount - 1;
 }
 
+QString useBankFile(const QString &path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    bank::BankReading reading = bank::readBankFile(path);
+    if (!reading.bank) {
+        return QStringLiteral("bank: %1: %2").arg(path, reading.problem);
+    }
+    bank::setInUse(std::move(reading.bank));
+    return {};
+}
+
 QStringList checkRecord(const Record &r)
 {
     QStringList reasons;
-    const bank::LabBlock *block = bank::findLabBlock(r.work);
-    if (!block) {
+    // A bank this program does not have (another department's file, say)
+    // cannot speak against the answers: the rest is checked all the same.
+    const bank::Bank *from = bankOf(r);
+    const bank::LabBlock *block = from ? from->find(r.work) : nullptr;
+    if (from && !block) {
         reasons << QStringLiteral("работы %1 нет в банке программы").arg(r.work);
     }
     const int asked = static_cast<int>(r.questions.size());
@@ -119,12 +161,15 @@ QStringList checkRecord(const Record &r)
         if (!block) {
             continue;
         }
-        const bank::BankQuestion *question = questionAt(q.work, q.number);
+        bool missing = false;
+        const bank::BankQuestion *question = questionAt(r, q, &missing);
         if (!question) {
-            reasons << QStringLiteral("%1: в работе %2 нет вопроса %3")
-                           .arg(where)
-                           .arg(q.work)
-                           .arg(q.number);
+            if (missing) {
+                reasons << QStringLiteral("%1: в работе %2 нет вопроса %3")
+                               .arg(where)
+                               .arg(q.work)
+                               .arg(q.number);
+            }
             continue;
         }
         if (q.timedOut) {

@@ -41,6 +41,12 @@ using Cancellations = QHash<int, Cancel>; // by placeOf
 // service: the lab computer's clock against the server's.
 inline constexpr int EndedAheadSeconds = 5 * 60;
 
+// The bank file the lab computers ask (the configuration's [bank] file=),
+// taken for checking their records beside the compiled bank; what is wrong
+// with it, or empty. Without it, a file bank's records are checked in all
+// but their answers.
+QString useBankFile(const QString &path);
+
 // What does not add up in a record, in the teacher's words; nothing when it does.
 QStringList checkRecord(const Record &record);
 

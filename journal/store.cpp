@@ -236,7 +236,8 @@ quint32 RecordBlock::addChecked(const Record &r, const QByteArray &name,
         const int mark = i < keyMarks.size() ? keyMarks[i] : -1;
         packed.place = quint32(std::clamp(q.number, 0, 1023))
             | quint32(std::clamp(q.work, 0, 1023)) << 10 | quint32(q.timedOut) << 20
-            | quint32(q.right) << 21 | quint32(mark + 1) << 22;
+            | quint32(q.right) << 21 | quint32(mark + 1) << 22
+            | quint32(std::clamp(q.revision, 0, 255)) << 24;
         m_questions.push_back(packed);
     }
     p.checks = None;
@@ -419,6 +420,7 @@ QuestionRef RecordRef::question(int i) const
     out.timedOut = q.place >> 20 & 1;
     out.right = q.place >> 21 & 1;
     out.keyMark = static_cast<signed char>(int(q.place >> 22 & 3) - 1);
+    out.revision = int(q.place >> 24);
     out.seconds = q.seconds;
     out.answer = &noText();
     if (q.answer != RecordBlock::None && (q.answer & RecordBlock::BankText)) {
@@ -469,6 +471,7 @@ Record RecordRef::record() const
         out.answer = *q.answer;
         out.right = q.right;
         out.seconds = q.seconds;
+        out.revision = q.revision;
         r.questions.append(out);
     }
     return r;

@@ -67,6 +67,7 @@ struct QuestionRef
     signed char keyMark = -1; // by the bank's key: 1 right, 0 wrong, -1 cannot tell
     double seconds = 0;
     const QString *answer = nullptr; // never null
+    int revision = 0; // a bank file's, at most 255 (255: that or later); 0: the compiled bank
 };
 
 // A record of a block, read in place; as long-lived as its block.
@@ -176,7 +177,9 @@ private:
     {
         double seconds;
         quint32 answer; // a text, BankText | field, or None
-        quint32 place; // number | work << 10 | timedOut << 20 | right << 21 | (keyMark + 1) << 22
+        // number | work << 10 | timedOut << 20 | right << 21 | (keyMark + 1) << 22
+        // | revision << 24
+        quint32 place;
     };
     static constexpr quint32 BankText = 0x80000000u;
 

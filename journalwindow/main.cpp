@@ -21,6 +21,7 @@
 
 #include "journal/config.h"
 #include "journal/index.h"
+#include "journal/regrade.h"
 
 #include <QApplication>
 #include <QDate>
@@ -210,6 +211,11 @@ int main(int argc, char *argv[])
     case journalcli::Command::Sheet:
     case journalcli::Command::Window:
         break;
+    }
+    // Records of the department's bank file are checked against it.
+    if (const QString problem = journal::useBankFile(journal::systemConfig().bankFile);
+        !problem.isEmpty()) {
+        say(problem);
     }
     const bool pdf = arguments.command == journalcli::Command::ResultsPdf
         || (arguments.command == journalcli::Command::Sheet

@@ -241,6 +241,11 @@ journal::Question JournalRecorder::shownQuestion() const
     q.work = m_record.work;
     q.number = m_question;
     q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
+    // A bank file's question is known by its revision: an edit after the
+    // test does not regrade it.
+    if (!bank::inUse().isCompiled()) {
+        q.revision = bank::inUse().revision(q.work, q.number);
+    }
     return q;
 }
 

@@ -227,6 +227,9 @@ inline journal::Parsed referenceFromJson(const QByteArray &bytes)
         }
         question.right = q.flag("right");
         question.seconds = q.number("seconds", 0, 1e6);
+        if (questions[i].toObject().contains(QStringLiteral("revision"))) {
+            question.revision = q.integer("revision", 1, 1000000);
+        }
         f.setProblem(q.problem());
         r.questions.append(question);
     }

@@ -5,10 +5,12 @@
 
 #include "LRN1/selection.h"
 #include "Labi/studentform.h"
+#include "bank/current.h"
 #include "journal/config.h"
 #include "journal/handin.h"
 #include "journal/reader.h"
 #include "journal/record.h"
+#include "journal/regrade.h"
 #include "journal/rosterwatch.h"
 #include "journal/spool.h"
 #include "journal/writer.h"
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1006,6 +1009,49 @@ private slots:
             }
         }
         QVERIFY(jsonFiles(spoolDir.path()).isEmpty());
+    }
+
+    // A test asked from a bank file: the record names the file's bank and
+    // each question's revision, and adds up against that file.
+    void aBankFilesTestRecordedWithItsRevisions()
+    {
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        for (bank::WorkText &w : works) {
+            for (bank::QuestionText &q : w.questions) {
+                q.revision = w.labNumber == 9 ? 4 : 1;
+            }
+        }
+        const QString id = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
+        bank::setInUse(bank::Bank::make(id, std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        QTemporaryDir spoolDir, folder;
+        journal::Config config;
+        config.on = true;
+        config.folder = folder.path();
+        auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
+        support::chooseLab(9);
+        auto *form = Form2->findChild<StudentForm *>();
+        QVERIFY(form && form->isVisible());
+        form->Edit1->setText(QStringLiteral("Петров Пётр, ИБ-22"));
+        form->Button1->click();
+        QTRY_VERIFY(Form3->isVisible());
+        for (int k = 1; k <= 6; ++k) {
+            (k % 2 ? rightButton() : wrongButton())->click();
+        }
+        QTRY_VERIFY(!Form3->Label10->caption().isEmpty());
+        support::leaveTest();
+        recorder->waitIdle();
+        recorder.reset();
+        const QStringList files = jsonFiles(folder.path());
+        QCOMPARE(files.size(), 1);
+        const journal::Parsed parsed = journal::fromJson(readFile(folder.filePath(files.first())));
+        QVERIFY2(parsed.record, qPrintable(parsed.problem));
+        QCOMPARE(parsed.record->bankId, id);
+        for (const journal::Question &q : parsed.record->questions) {
+            QCOMPARE(q.revision, 4);
+        }
+        QCOMPARE(journal::checkRecord(*parsed.record), QStringList());
+        QCOMPARE(journal::gradeRecord(*parsed.record).right, 3);
     }
 
     // The student's form: refuses a blank name with a line, opens empty each

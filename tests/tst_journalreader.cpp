@@ -88,6 +88,7 @@ journal::Record randomRecord(QRandomGenerator &random)
         q.answer = q.timedOut ? QString() : randomText(random, 5);
         q.right = !q.timedOut && random.bounded(2u) == 1;
         q.seconds = static_cast<double>(random.bounded(451u)) / 10;
+        q.revision = random.bounded(2u) ? 0 : 1 + static_cast<int>(random.bounded(5u));
         r.right += q.right ? 1 : 0;
         r.questions.append(q);
     }
@@ -137,7 +138,8 @@ QString difference(const journal::Record &a, const journal::Record &b)
         const journal::Question &p = a.questions[i];
         const journal::Question &q = b.questions[i];
         if (p.work != q.work || p.number != q.number || p.timedOut != q.timedOut
-            || p.answer != q.answer || p.right != q.right || p.seconds != q.seconds) {
+            || p.answer != q.answer || p.right != q.right || p.seconds != q.seconds
+            || p.revision != q.revision) {
             return QStringLiteral("question %1").arg(i + 1);
         }
     }

@@ -1,12 +1,14 @@
 // Records checked against the bank: every way a record can fail to add up,
 // each named in the teacher's words; what does not add up counting nowhere
 // until accepted; a cancelled question re-grading every test that asked it.
+#include "bank/current.h"
 #include "journal/regrade.h"
 #include "journal/results.h"
 #include "journal/statistics.h"
 
 #include "records.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -116,6 +118,72 @@ private slots:
             return;
         }
         QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+    }
+
+    // A bank file's records are checked against the file at the revision
+    // each question was asked in; where this program cannot tell (an older
+    // revision, a bank it has not), the answers are taken as written and
+    // the rest still checked.
+    void aBankFilesRecords_data()
+    {
+        QTest::addColumn<QString>("bankId");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<bool>("forgedCount");
+        QTest::addColumn<int>("keyMark"); // of the rewritten question
+        QTest::addColumn<QString>("reason");
+        const QString file = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
+        QTest::newRow("asked as the file has it") << file << 2 << false << 1 << QString();
+        QTest::newRow("asked before the question was rewritten")
+            << file << 1 << false << -1 << QString();
+        QTest::newRow("a bank this program has not")
+            << QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000") << 2 << false << -1
+            << QString();
+        QTest::newRow("a bank it has not, counts that do not add up")
+            << QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000") << 2 << true << -1
+            << QStringLiteral("в записи верных 6");
+        QTest::newRow("the file's revision, counts that do not add up")
+            << file << 2 << true << 1 << QStringLiteral("в записи верных 6");
+    }
+    void aBankFilesRecords()
+    {
+        QFETCH(QString, bankId);
+        QFETCH(int, revision);
+        QFETCH(bool, forgedCount);
+        QFETCH(int, keyMark);
+        QFETCH(QString, reason);
+        // Work 9's third question rewritten in the department's file.
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        for (bank::WorkText &w : works) {
+            if (w.labNumber == 9) {
+                bank::QuestionText &q = w.questions[2];
+                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
+                q.answers = {"новый верный ответ", "первый неверный", "второй неверный",
+                             "третий неверный"};
+                q.revision = 2;
+            }
+        }
+        bank::setInUse(bank::Bank::make(QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d"),
+                                        std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
+                                 {1, 1, 1, 1, 1, 0});
+        r.bankId = bankId;
+        for (journal::Question &q : r.questions) {
+            q.revision = 1;
+        }
+        r.questions[2].revision = revision;
+        r.questions[2].answer = QStringLiteral("новый верный ответ");
+        if (forgedCount) {
+            r.right = 6;
+            r.wrong = 0;
+        }
+        const QStringList reasons = journal::checkRecord(r);
+        if (reason.isEmpty()) {
+            QCOMPARE(reasons, QStringList());
+        } else {
+            QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+        }
+        QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
     }
 
     // A forged «Отлично»: every mark and count says six, the answers say two.
