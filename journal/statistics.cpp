@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace journal {
 
@@ -60,7 +61,7 @@ double median(std::vector<double> &values)
 
 std::vector<ItemStatistics> itemStatistics(const Results &results, const std::vector<int> &rows)
 {
-    QMap<std::pair<int, int>, Item> items;
+    QMap<std::tuple<int, int, int>, Item> items;
     for (const int row : rows) {
         const RecordRef r = results.at(row);
         if (r.endedBy() != Ending::Grade || !results.counts(row)) {
@@ -80,10 +81,12 @@ std::vector<ItemStatistics> itemStatistics(const Results &results, const std::ve
         }
         for (int i = 0; i < count; ++i) {
             const QuestionRef &q = questions[i];
-            Item &item = items[{q.work, q.number}];
+            const int revision = std::max(q.revision, 1);
+            Item &item = items[{q.work, q.number, revision}];
             ItemStatistics &f = item.figures;
             f.work = q.work;
             f.number = q.number;
+            f.revision = revision;
             ++f.asked;
             const int mark = marks[i];
             f.right += mark;

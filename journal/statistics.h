@@ -19,6 +19,9 @@ struct ItemStatistics
 {
     int work = 0;
     int number = 0;
+    // The revision asked: a bank file's question rewritten has figures of
+    // its own. 1 for the compiled bank's and a file's first.
+    int revision = 1;
     int asked = 0;
     int right = 0;
     int timeouts = 0;
@@ -33,7 +36,7 @@ struct ItemStatistics
     double facility() const { return asked > 0 ? double(right) / asked : 0; }
 };
 
-// For each question the rows' graded tests asked, by work and number.
+// For each question the rows' graded tests asked, by work, number and revision.
 std::vector<ItemStatistics> itemStatistics(const Results &results, const std::vector<int> &rows);
 
 } // namespace journal

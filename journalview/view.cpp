@@ -1,6 +1,7 @@
 #include "view.h"
 
 #include "bank/bank.h"
+#include "bank/current.h"
 #include "bank/exportdocuments.h"
 #include "bank/records.h"
 #include "paper/paper.h"
@@ -24,6 +25,24 @@ const bank::BankQuestion *findQuestion(int work, int number)
         return nullptr;
     }
     return &block->questions[static_cast<std::size_t>(number - 1)];
+}
+
+const bank::BankQuestion *findQuestion(int work, int number, int revision)
+{
+    // The bank file this program was given, where it has that revision.
+    const bank::Bank &used = bank::inUse();
+    if (!used.isCompiled() && used.revision(work, number) == revision) {
+        const bank::LabBlock *block = used.find(work);
+        return &block->questions[static_cast<std::size_t>(number - 1)];
+    }
+    return revision <= 1 ? findQuestion(work, number) : nullptr;
+}
+
+QString questionLabel(const journal::ItemStatistics &figures)
+{
+    const QString place = QStringLiteral("%1.%2").arg(figures.work).arg(figures.number);
+    return figures.revision > 1 ? QStringLiteral("%1, ред. %2").arg(place).arg(figures.revision)
+                                : place;
 }
 
 QString questionText(int work, int number)
@@ -65,7 +84,7 @@ std::vector<Item> items(const journal::Results &results, const std::vector<int> 
     std::vector<Item> all;
     for (journal::ItemStatistics &figures : journal::itemStatistics(results, rows)) {
         Item item;
-        item.question = findQuestion(figures.work, figures.number);
+        item.question = findQuestion(figures.work, figures.number, figures.revision);
         int known = 0;
         if (item.question) {
             const QString right = bank::toQString(item.question->answers.field[0]);
@@ -185,7 +204,7 @@ QString answerRow(const QString &text, int chosen, const QString &share)
 QString itemPanelHtml(const Item &item, bank::Date day)
 {
     const journal::ItemStatistics &f = item.figures;
-    QString html = QStringLiteral("<h3>Вопрос %1.%2</h3>").arg(f.work).arg(f.number);
+    QString html = QStringLiteral("<h3>Вопрос %1</h3>").arg(questionLabel(f));
     if (!item.question) {
         html += QStringLiteral("<p><i>Этого вопроса нет в банке этой версии программы: запись "
                                "сделана по прежнему банку.</i></p>");
@@ -356,7 +375,7 @@ QByteArray itemsCsv(const std::vector<Item> &all)
     lines.add(head);
     for (const Item &item : all) {
         const journal::ItemStatistics &f = item.figures;
-        QStringList line {QStringLiteral("%1.%2").arg(f.work).arg(f.number),
+        QStringList line {questionLabel(f),
                           csvText(item.question ? bank::toQString(item.question->text)
                                                 : QStringLiteral("(нет в банке программы)")),
                           QString::number(f.asked),

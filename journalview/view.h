@@ -25,6 +25,11 @@ namespace journalview {
 // The question at work.number in the bank this program carries, or none
 // (a record from before a bank update may name one it no longer has).
 const bank::BankQuestion *findQuestion(int work, int number);
+// The question as asked at that revision: the bank file's in use where it
+// has it, the compiled bank's for revision 1; none where neither has it.
+const bank::BankQuestion *findQuestion(int work, int number, int revision);
+// "9.3", or "9.3, ред. 2" for a rewritten question of a bank file.
+QString questionLabel(const journal::ItemStatistics &figures);
 QString questionText(int work, int number);
 QString rightAnswer(int work, int number);
 // The register's entries the question's source cites: number, title and

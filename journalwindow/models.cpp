@@ -225,7 +225,7 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Place:
-            return QStringLiteral("%1.%2").arg(f.work).arg(f.number);
+            return journalview::questionLabel(f);
         case Asked:
             return f.asked;
         case Facility:

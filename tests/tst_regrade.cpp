@@ -5,6 +5,7 @@
 #include "journal/regrade.h"
 #include "journal/results.h"
 #include "journal/statistics.h"
+#include "journalview/view.h"
 
 #include "records.h"
 
@@ -184,6 +185,54 @@ private slots:
             QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
         }
         QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
+    }
+
+    // A rewritten question's figures apart from its first form's, each
+    // with the text it was asked in.
+    void aRewrittenQuestionsFiguresApart()
+    {
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        for (bank::WorkText &w : works) {
+            if (w.labNumber == 9) {
+                w.questions[2].text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
+                w.questions[2].revision = 2;
+            }
+        }
+        const QString id = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
+        bank::setInUse(bank::Bank::make(id, std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        std::vector<Record> all;
+        for (int i = 0; i < 4; ++i) {
+            Record r = records::make(QStringLiteral("Студент %1, ИБ-21").arg(i), 9,
+                                     records::at(12, 15, 10 + i), {1, 1, 1, 1, 1, 0});
+            if (i >= 2) {
+                r.bankId = id;
+                for (journal::Question &q : r.questions) {
+                    q.revision = 1;
+                }
+                r.questions[2].revision = 2;
+            }
+            all.push_back(r);
+        }
+        const journal::Results results(records::entries(all));
+        std::vector<int> rows(all.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        int seen = 0;
+        for (const journalview::Item &item : journalview::items(results, rows)) {
+            if (item.figures.work != 9 || item.figures.number != 3) {
+                QCOMPARE(item.figures.revision, 1);
+                continue;
+            }
+            ++seen;
+            QCOMPARE(item.figures.asked, 2);
+            QVERIFY(item.question);
+            QCOMPARE(bank::toQString(item.question->text).startsWith(u"Переписанный"),
+                     item.figures.revision == 2);
+            QCOMPARE(journalview::questionLabel(item.figures),
+                     item.figures.revision == 2 ? QStringLiteral("9.3, ред. 2")
+                                                : QStringLiteral("9.3"));
+        }
+        QCOMPARE(seen, 2);
     }
 
     // A forged «Отлично»: every mark and count says six, the answers say two.
