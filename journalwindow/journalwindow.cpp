@@ -1,6 +1,7 @@
 #include "journalwindow.h"
 
 #include "backgroundexport.h"
+#include "bankpage.h"
 #include "itemspage.h"
 #include "problemspage.h"
 #include "resultspage.h"
@@ -95,6 +96,9 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     addPage(m_problemsPage);
     m_sheetPage = new SheetPage;
     addPage(m_sheetPage);
+    m_bankPage = new BankPage;
+    addPage(m_bankPage);
+    m_bankPage->setConfiguredFile(m_config.bankFile);
     connect(m_sheetPage, &SheetPage::studentAdded, this, [this](const journal::RosterEntry &entry) {
         decide([entry](journal::Decisions &d) { d.added.push_back({entry, journal::stampNow()}); });
     });
