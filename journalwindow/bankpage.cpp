@@ -834,21 +834,32 @@ bool BankPage::saveAs(const QString &path)
     return true;
 }
 
-bool BankPage::showQuestion(int labNumber, const QString &text)
+bool BankPage::showQuestion(int labNumber, const QString &text, int number)
 {
     for (std::size_t w = 0; w < m_works.size(); ++w) {
+        const std::vector<Question> &questions = m_works[w].questions;
         if (m_works[w].labNumber != labNumber) {
             continue;
         }
-        for (std::size_t q = 0; q < m_works[w].questions.size(); ++q) {
-            if (m_works[w].questions[q].text == text) {
-                QTreeWidgetItem *item = m_tree->topLevelItem(static_cast<int>(w));
-                item->setExpanded(true);
-                m_tree->setCurrentItem(item->child(static_cast<int>(q)));
-                m_text->setFocus();
-                return true;
+        int found = -1;
+        for (std::size_t q = 0; q < questions.size() && found < 0; ++q) {
+            if (questions[q].text == text) {
+                found = static_cast<int>(q);
             }
         }
+        for (std::size_t q = 0, asked = 0; q < questions.size() && found < 0; ++q) {
+            if (!questions[q].retired && static_cast<int>(++asked) == number) {
+                found = static_cast<int>(q);
+            }
+        }
+        if (found < 0) {
+            return false;
+        }
+        QTreeWidgetItem *item = m_tree->topLevelItem(static_cast<int>(w));
+        item->setExpanded(true);
+        m_tree->setCurrentItem(item->child(found));
+        m_text->setFocus();
+        return true;
     }
     return false;
 }

@@ -41,8 +41,9 @@ public:
     // NAME.previous. False where a rule is broken or the file not written.
     bool save();
     bool saveAs(const QString &path);
-    // The question of this work with this text, chosen; false if none.
-    bool showQuestion(int labNumber, const QString &text);
+    // The question of this work with this text chosen, else the number-th
+    // asked (from 1); false if none.
+    bool showQuestion(int labNumber, const QString &text, int number = 0);
 
     QString path() const { return m_path; }
     bool isModified() const { return m_modified; }

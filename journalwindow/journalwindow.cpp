@@ -99,6 +99,15 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     m_bankPage = new BankPage;
     addPage(m_bankPage);
     m_bankPage->setConfiguredFile(m_config.bankFile);
+    connect(
+        m_itemsPage, &ItemsPage::editRequested, this,
+        [this](int work, int number, const QString &text) {
+            m_tabs->setCurrentWidget(m_bankPage);
+            if (!m_bankPage->showQuestion(work, text, number)) {
+                m_status->setText(
+                    QStringLiteral("В открытом банке нет вопроса %1.%2.").arg(work).arg(number));
+            }
+        });
     connect(m_sheetPage, &SheetPage::studentAdded, this, [this](const journal::RosterEntry &entry) {
         decide([entry](journal::Decisions &d) { d.added.push_back({entry, journal::stampNow()}); });
     });

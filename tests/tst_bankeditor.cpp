@@ -190,7 +190,7 @@ private slots:
         QTest::newRow("a question too short")
             << u"questionText"_qs << u"Что это?"_qs << -1 << u"короче 20"_qs;
         QTest::newRow("a question too long to fit the box")
-            << u"questionText"_qs << QStringList(6, QString(26, u'Ш')).join(u' ') + u'?' << -1
+            << u"questionText"_qs << (QString(26, u'Ш') + u' ').repeated(6).trimmed() + u'?' << -1
             << u"не помещается в поле вопроса"_qs;
         QTest::newRow("an answer too wide for its button")
             << u"answer3"_qs << QString(110, u'Ш') << 2 << u"не помещается в одну строку"_qs;

@@ -6,6 +6,7 @@
 // command line, run as scripts run it.
 #include "journalview/folderloader.h"
 #include "journalwindow/backgroundexport.h"
+#include "journalwindow/bankpage.h"
 #include "journalwindow/itemspage.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/problemspage.h"
@@ -31,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -486,6 +488,45 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("В реестре документов")));
         QVERIFY(text.contains(QStringLiteral("Задан 3 раза; верно 3 (100 %)")));
         QVERIFY(text.contains(QStringLiteral("Задан меньше 30 раз: отметок нет")));
+    }
+
+    // «Изменить в банке» beside a flagged question opens it on «Банк»; an
+    // unflagged one has nothing to put right.
+    void aFlaggedQuestionOpenedInTheBank()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Every one right forty times: each question flagged as too easy.
+        for (int i = 0; i < 40; ++i) {
+            write(dir.path(),
+                  record(QStringLiteral("Студент %1, ИБ-21").arg(i), 9, 1 + i % 20, 6,
+                         Ending::Grade));
+        }
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(window.itemsPage());
+        QTableView *view = window.itemsPage()->view();
+        QPushButton *edit = window.itemsPage()->editButton();
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QVERIFY(edit->isEnabled());
+        const QString text = window.itemsPage()->panel()->toPlainText();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Space);
+        QCOMPARE(tabs->currentWidget(), window.bankPage());
+        const auto *field = window.bankPage()->findChild<QPlainTextEdit *>(u"questionText"_qs);
+        QVERIFY(!field->toPlainText().isEmpty());
+        QVERIFY2(text.contains(field->toPlainText()), qPrintable(field->toPlainText()));
+        QCOMPARE(field->toPlainText(), bank::toQString(bank::findLabBlock(9)->questions[2].text));
+
+        JournalWindow few;
+        few.show();
+        QVERIFY(openOn(few, m_folder));
+        tabs = few.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(few.itemsPage());
+        few.itemsPage()->view()->setCurrentIndex(few.itemsPage()->view()->model()->index(0, 0));
+        QVERIFY(!few.itemsPage()->editButton()->isEnabled());
     }
 
     // The panel of a question whose answers a student's file made up: each
