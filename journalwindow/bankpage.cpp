@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -204,6 +205,7 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_preview->setMinimumSize(LabScreen / 4);
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_preview->installEventFilter(this);
     form->addWidget(previewLabel, row++, 0, 1, 2);
     form->addWidget(m_preview, row++, 0, 1, 2);
     form->setRowStretch(row - 1, 1);
@@ -362,10 +364,12 @@ void BankPage::fillTree()
     m_tree->clear();
     for (std::size_t w = 0; w < m_works.size(); ++w) {
         auto *workItem = new QTreeWidgetItem(m_tree, {itemText(m_works[w], -1)});
+        workItem->setToolTip(0, workItem->text(0));
         workItem->setData(0, WorkRole, static_cast<int>(w));
         workItem->setData(0, QuestionRole, -1);
         for (std::size_t q = 0; q < m_works[w].questions.size(); ++q) {
             auto *item = new QTreeWidgetItem(workItem, {itemText(m_works[w], static_cast<int>(q))});
+            item->setToolTip(0, item->text(0));
             item->setData(0, WorkRole, static_cast<int>(w));
             item->setData(0, QuestionRole, static_cast<int>(q));
         }
@@ -388,8 +392,10 @@ void BankPage::updateItem(int work, int question)
     }
     const Work &w = m_works[static_cast<std::size_t>(work)];
     workItem->setText(0, itemText(w, -1));
+    workItem->setToolTip(0, workItem->text(0));
     if (QTreeWidgetItem *item = workItem->child(question)) {
         item->setText(0, itemText(w, question));
+        item->setToolTip(0, item->text(0));
     }
 }
 
@@ -703,10 +709,31 @@ void BankPage::renderPreview()
     form.SpeedButton1->setVisible(true);
     form.Button5->setVisible(false);
     m_previewImage = form.grab().toImage();
+    fitPreview();
+}
+
+void BankPage::fitPreview()
+{
+    if (m_previewImage.isNull()) {
+        m_preview->clear();
+        return;
+    }
+    // Never larger than the students see it.
     const QSize room = m_preview->size().boundedTo(LabScreen);
+    if (room.isEmpty()) {
+        return;
+    }
     m_preview->setPixmap(QPixmap::fromImage(
-        m_previewImage.scaled(room.isValid() && !room.isEmpty() ? room : LabScreen / 2,
-                              Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_previewImage.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+bool BankPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The preview's room changes with the window and the split.
+    if (watched == m_preview && event->type() == QEvent::Resize) {
+        fitPreview();
+    }
+    return JournalPage::eventFilter(watched, event);
 }
 
 void BankPage::addQuestion()

@@ -60,6 +60,9 @@ public:
 signals:
     void saved(const QString &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Question
     {
@@ -88,6 +91,7 @@ private:
     void rightChosen(int answer, bool checked);
     void check();
     void renderPreview();
+    void fitPreview();
     void addQuestion();
     void retireOrRestore();
     void chooseFile();
