@@ -4,6 +4,7 @@
 #include "LRN1/tform3.h"
 #include "bank/bankfile.h"
 #include "bank/documents.h"
+#include "bank/interchange.h"
 #include "bank/records.h"
 
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,11 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
     top->addWidget(m_open);
     top->addWidget(m_save);
     top->addWidget(m_saveAs);
+    m_import = new QPushButton(QStringLiteral("&Импорт…"), this);
+    m_import->setObjectName(QStringLiteral("importQuestions"));
+    m_import->setToolTip(QStringLiteral("Добавить вопросы из Moodle XML или GIFT"));
+    top->addWidget(m_import);
+    connect(m_import, &QPushButton::clicked, this, &BankPage::chooseImport);
     layout->addLayout(top);
     connect(m_open, &QPushButton::clicked, this, &BankPage::chooseFile);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -223,10 +231,19 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
     m_status->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_status->setAccessibleName(QStringLiteral("Состояние банка"));
     layout->addWidget(m_status);
+    m_listed = new QPlainTextEdit(this);
+    m_listed->setObjectName(QStringLiteral("importListed"));
+    m_listed->setAccessibleName(QStringLiteral("Не взято при импорте"));
+    m_listed->setReadOnly(true);
+    m_listed->setTabChangesFocus(true);
+    m_listed->setFixedHeight(m_listed->fontMetrics().lineSpacing() * 5 + 12);
+    m_listed->hide();
+    layout->addWidget(m_listed);
 
     setTabOrder(m_open, m_save);
     setTabOrder(m_save, m_saveAs);
-    setTabOrder(m_saveAs, m_tree);
+    setTabOrder(m_saveAs, m_import);
+    setTabOrder(m_import, m_tree);
     setTabOrder(m_tree, m_add);
     setTabOrder(m_add, m_retire);
     setTabOrder(m_retire, m_text);
@@ -237,6 +254,7 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
         previous = m_rights[i];
     }
     setTabOrder(previous, m_source);
+    setTabOrder(m_source, m_listed);
 
     // The test window itself, never shown: the rules' measures and the
     // preview are its own labels' and buttons'.
@@ -889,6 +907,91 @@ bool BankPage::showQuestion(int labNumber, const QString &text, int number)
         return true;
     }
     return false;
+}
+
+QStringList BankPage::importFile(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    QStringList listed;
+    if (!file.open(QIODevice::ReadOnly)) {
+        listed << QStringLiteral("файл не читается (%1)").arg(file.errorString());
+    } else {
+        bytes = file.read(bank::ImportMaxBytes + 1);
+    }
+    bank::Imported imported;
+    if (listed.isEmpty()) {
+        imported = path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+            ? bank::importMoodleXml(bytes)
+            : bank::importGift(bytes);
+        listed = imported.leftOut;
+    }
+    int taken = 0;
+    for (const bank::WorkText &work : imported.works) {
+        auto into = std::find_if(m_works.begin(), m_works.end(),
+                                 [&](const Work &w) { return w.labNumber == work.labNumber; });
+        int place = 0;
+        for (const bank::QuestionText &text : work.questions) {
+            ++place;
+            const QString where
+                = QStringLiteral("работа %1, вопрос %2 файла").arg(work.labNumber).arg(place);
+            if (into == m_works.end()) {
+                listed << QStringLiteral("%1: такой работы нет в банке").arg(where);
+                continue;
+            }
+            const QString question = fromUtf8(text.text);
+            if (std::any_of(into->questions.begin(), into->questions.end(),
+                            [&](const Question &q) { return q.text == question; })) {
+                listed << QStringLiteral("%1: такой вопрос в работе уже есть").arg(where);
+                continue;
+            }
+            // Measured in the test window, as every question the bank asks.
+            bank::BankQuestion view;
+            view.text = text.text;
+            for (std::size_t f = 0; f < 4; ++f) {
+                view.answers.field[f] = text.answers[f];
+            }
+            view.source = text.source;
+            const std::string title = utf8(into->title);
+            const TextFit fit = firstUnfitText(
+                *m_form, bank::LabBlock {work.labNumber, title, std::span(&view, 1)});
+            if (fit.finding.rule != bank::Rule::none) {
+                listed << QStringLiteral("%1: %2").arg(where, bank::ruleText(fit.finding.rule));
+                continue;
+            }
+            Question added;
+            added.text = question;
+            for (std::size_t f = 0; f < 4; ++f) {
+                added.answers[f] = fromUtf8(text.answers[f]);
+            }
+            added.source = fromUtf8(text.source);
+            into->questions.push_back(std::move(added));
+            ++taken;
+        }
+    }
+    if (taken > 0) {
+        setModified(true);
+        fillTree();
+    }
+    m_listed->setPlainText(listed.join(u'\n'));
+    m_listed->setVisible(!listed.isEmpty());
+    say(QStringLiteral("Из %1 добавлено вопросов: %2%3. Они будут в файле, когда он сохранён.")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(taken)
+            .arg(listed.isEmpty()
+                     ? QString()
+                     : QStringLiteral("; не взято (список ниже): %1").arg(listed.size())));
+    return listed;
+}
+
+void BankPage::chooseImport()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Импорт вопросов"), QFileInfo(m_path).absolutePath(),
+        QStringLiteral("Moodle XML и GIFT (*.xml *.gift *.txt);;Все файлы (*)"));
+    if (!path.isEmpty()) {
+        importFile(path);
+    }
 }
 
 void BankPage::chooseFile()

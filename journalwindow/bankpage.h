@@ -41,6 +41,10 @@ public:
     // NAME.previous. False where a rule is broken or the file not written.
     bool save();
     bool saveAs(const QString &path);
+    // Moodle XML (.xml) or GIFT questions added to the works they name, each
+    // as a new question; what does not fit is listed on the page, and
+    // returned.
+    QStringList importFile(const QString &path);
     // The question of this work with this text chosen, else the number-th
     // asked (from 1); false if none.
     bool showQuestion(int labNumber, const QString &text, int number = 0);
@@ -95,6 +99,7 @@ private:
     void addQuestion();
     void retireOrRestore();
     void chooseFile();
+    void chooseImport();
     void chooseSavePath();
     void setModified(bool modified);
     void say(const QString &text);
@@ -121,6 +126,8 @@ private:
     QPushButton *m_open = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_saveAs = nullptr;
+    QPushButton *m_import = nullptr;
+    QPlainTextEdit *m_listed = nullptr;
     QTreeWidget *m_tree = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_retire = nullptr;

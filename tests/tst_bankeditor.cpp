@@ -5,6 +5,7 @@
 #include "journalwindow/bankpage.h"
 
 #include "bank/bankfile.h"
+#include "bank/interchange.h"
 #include "bank/records.h"
 #include "forms/qtcompat.h"
 
@@ -60,6 +61,29 @@ QString questionOf(int lab, int question)
 {
     return bank::toQString(
         bank::compiled().find(lab)->questions[static_cast<std::size_t>(question - 1)].text);
+}
+
+// A text as GIFT writes it: its special characters escaped.
+QString giftText(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (QStringLiteral("~=#{}:\\").contains(c)) {
+            out += u'\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString giftQuestion(const QString &name, const QString &text, const QStringList &answers,
+                     const QString &source)
+{
+    QString out = QStringLiteral("::%1::%2 {\n").arg(name, giftText(text));
+    for (int a = 0; a < answers.size(); ++a) {
+        out += (a == 0 ? u'=' : u'~') + giftText(answers[a]) + u'\n';
+    }
+    return out + QStringLiteral("####%1\n}\n\n").arg(giftText(source));
 }
 
 // Typed a key at a time; keyClicks takes only Latin letters.
@@ -308,6 +332,71 @@ private slots:
         QCOMPARE(block->questionCount(), count + 1);
         QCOMPARE(bank::toQString(block->questions.back().answers.field[0]), answers[0]);
         QCOMPARE(reading.bank->revision(lab, count + 1), 1);
+    }
+
+    void importedIntoTheOpenBank_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<QStringList>("listed"); // a line with each, in order
+        const bank::LabBlock *block = bank::compiled().find(workOfMoreThanSix());
+        const bank::BankQuestion &there = block->questions[0];
+        const QString source = bank::toQString(there.source);
+        QString gift = QStringLiteral("$CATEGORY: $course$/top/%1\n\n")
+                           .arg(giftText(bank::toQString(block->title)));
+        gift += giftQuestion(
+            u"new"_qs, u"Каким прибором измеряют сопротивление изоляции?"_qs,
+            {u"мегаомметром"_qs, u"амперметром"_qs, u"вольтметром"_qs, u"люксметром"_qs}, source);
+        QStringList thereAnswers;
+        for (const bank::Text answer : there.answers.field) {
+            thereAnswers << bank::toQString(answer);
+        }
+        gift += giftQuestion(u"there"_qs, bank::toQString(there.text), thereAnswers, source);
+        gift += QStringLiteral("::tf::Ток опасен для человека при любой частоте? {TRUE}\n\n");
+        gift += giftQuestion(u"wide"_qs, u"Какой ответ не поместится на кнопке окна теста?"_qs,
+                             {QString(110, u'Ш'), u"второй"_qs, u"третий"_qs, u"четвёртый"_qs},
+                             source);
+        QTest::newRow("GIFT: one new, one there, one true or false, one too wide")
+            << u"more.gift"_qs << gift.toUtf8() << 1
+            << QStringList {u"верно/неверно"_qs, u"уже есть"_qs, u"не помещается"_qs};
+        QStringList everyOne;
+        for (int i = 0; i < bank::compiled().questionCount(); ++i) {
+            everyOne << u"уже есть"_qs;
+        }
+        QTest::newRow("the bank's own Moodle XML")
+            << u"bank.xml"_qs << bank::moodleXml(bank::compiled()) << 0 << everyOne;
+    }
+
+    // Imported questions join their works as new ones, revision 1; whatever
+    // does not fit is listed with why, nothing left out in silence.
+    void importedIntoTheOpenBank()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, taken);
+        QFETCH(QStringList, listed);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, bytes));
+        const QStringList got = m_page->importFile(path);
+        QCOMPARE(got.size(), listed.size());
+        // The same lines in some order: each reason there as often as expected.
+        for (const QString &reason : listed) {
+            QCOMPARE(got.filter(reason).size(), listed.filter(reason).size());
+        }
+        QVERIFY(m_page->findChild<QPlainTextEdit *>(u"importListed"_qs)->isVisibleTo(m_page.get()));
+        QCOMPARE(m_page->isModified(), taken > 0);
+        if (taken == 0) {
+            return;
+        }
+        press(child<QPushButton>("saveBank"));
+        const bank::BankReading reading = bank::readBankFile(m_path);
+        QVERIFY2(reading.bank, qPrintable(m_page->statusText() + reading.problem));
+        const int lab = workOfMoreThanSix();
+        const int before = bank::compiled().find(lab)->questionCount();
+        QCOMPARE(reading.bank->questionCount(), bank::compiled().questionCount() + taken);
+        QCOMPARE(reading.bank->find(lab)->questionCount(), before + taken);
+        QCOMPARE(reading.bank->revision(lab, before + 1), 1);
     }
 
     // A place that cannot be written: said, the open file as it was, the
