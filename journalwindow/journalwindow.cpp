@@ -557,6 +557,19 @@ void JournalWindow::saveResultsPdf()
 
 void JournalWindow::closeEvent(QCloseEvent *event)
 {
+    // The bank's edits live only in the page until saved.
+    if (m_bankPage->isModified()) {
+        m_tabs->setCurrentWidget(m_bankPage);
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Банк не сохранён"),
+                        QStringLiteral("Изменения банка вопросов не сохранены. Сохранить их?"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        ask.setDefaultButton(QMessageBox::Save);
+        const int answer = ask.exec();
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !m_bankPage->save())) {
+            event->ignore();
+            return;
+        }
+    }
     // A sheet half-written is given up; its thread ends with the export.
     if (m_export) {
         m_export->cancel();
