@@ -7,6 +7,7 @@
 #include "bank/interchange.h"
 #include "bank/records.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -743,6 +744,16 @@ void BankPage::fitPreview()
     }
     m_preview->setPixmap(QPixmap::fromImage(
         m_previewImage.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void BankPage::showEvent(QShowEvent *event)
+{
+    JournalPage::showEvent(event);
+    // Come to by its tab: the list first, as a screen reader's user expects.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) {
+        m_tree->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool BankPage::eventFilter(QObject *watched, QEvent *event)

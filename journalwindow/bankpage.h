@@ -65,6 +65,7 @@ signals:
     void saved(const QString &path);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
