@@ -728,6 +728,12 @@ void BankPage::renderPreview()
     form.SpeedButton1->setVisible(true);
     form.Button5->setVisible(false);
     m_previewImage = form.grab().toImage();
+    // What the picture shows, for a screen reader.
+    QStringList described {q->text};
+    for (forms::TButton *button : buttons) {
+        described << button->caption();
+    }
+    m_preview->setAccessibleDescription(described.join(QStringLiteral("; ")));
     fitPreview();
 }
 
@@ -771,9 +777,7 @@ void BankPage::addQuestion()
         return;
     }
     Work &work = m_works[static_cast<std::size_t>(m_work)];
-    Question question;
-    question.answers = {};
-    work.questions.push_back(question);
+    work.questions.push_back({});
     const int at = static_cast<int>(work.questions.size()) - 1;
     QTreeWidgetItem *workItem = m_tree->topLevelItem(m_work);
     auto *item = new QTreeWidgetItem(workItem, {itemText(work, at)});
