@@ -282,7 +282,14 @@ BankPage::~BankPage() = default;
 
 void BankPage::setConfiguredFile(const QString &path)
 {
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        // The department's file to be: «Сохранить» makes it from the compiled bank.
+        m_path = path;
+        load(bank::compiled().id(), bank::compiled().works());
+        say(QStringLiteral("Файла %1 ещё нет: показаны вопросы встроенного банка, «Сохранить» "
+                           "запишет их в него.")
+                .arg(QDir::toNativeSeparators(path)));
+    } else if (!path.isEmpty()) {
         openFile(path);
     } else {
         say(QStringLiteral("В настройке не назван файл банка: показаны вопросы встроенного "

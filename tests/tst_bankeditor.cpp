@@ -417,6 +417,21 @@ private slots:
         QCOMPARE(fileBytes(m_path), m_original);
     }
 
+    // The configuration names a file not made yet: the compiled bank's texts,
+    // saved there as they are, every revision 1, the compiled bank's id.
+    void theConfiguredFileMadeFromTheCompiledBank()
+    {
+        const QString path = m_dir.filePath(u"department.json"_qs);
+        QFile::remove(path);
+        BankPage page;
+        page.setConfiguredFile(path);
+        QCOMPARE(page.path(), path);
+        QVERIFY(page.statusText().contains(u"ещё нет"_qs));
+        QVERIFY(page.save());
+        QCOMPARE(fileBytes(path), m_original);
+        QVERIFY(!QFile::exists(BankPage::previousPath(path)));
+    }
+
     // Files the page does not take: said, the bank on the page kept.
     void unreadableFilesSaid_data()
     {
