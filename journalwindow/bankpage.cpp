@@ -360,6 +360,17 @@ void BankPage::load(const QString &id, const std::vector<bank::WorkText> &works)
     fillTree();
 }
 
+int BankPage::placeAmongAll(const Work &work, int asked)
+{
+    int counted = 0;
+    for (std::size_t q = 0; q < work.questions.size() && asked > 0; ++q) {
+        if (!work.questions[q].retired && ++counted == asked) {
+            return static_cast<int>(q) + 1;
+        }
+    }
+    return asked;
+}
+
 QString BankPage::itemText(const Work &work, int question) const
 {
     if (question < 0) {
@@ -603,7 +614,8 @@ void BankPage::check()
     }
     const std::string title = utf8(work.title);
     const bank::LabBlock block {work.labNumber, title, asked};
-    const bank::Finding workFinding = bank::firstFault(block, bank::CitedDocuments);
+    bank::Finding workFinding = bank::firstFault(block, bank::CitedDocuments);
+    workFinding.question = placeAmongAll(work, workFinding.question);
     if (workFinding.rule != bank::Rule::none) {
         m_workFault->setText(
             QStringLiteral("Работа не задаётся: %1.").arg(bank::findingText(workFinding)));
@@ -834,20 +846,14 @@ bool BankPage::saveAs(const QString &path)
         finding = firstUnfitText(*m_form, *bank, &bank::compiled()).finding;
     }
     if (finding.rule != bank::Rule::none) {
-        // The place among the questions asked, in the tree's numbering.
+        // Named and chosen by its place in the list, retired ones counted.
         for (std::size_t w = 0; w < m_works.size(); ++w) {
-            if (m_works[w].labNumber != finding.work || finding.question <= 0) {
-                continue;
-            }
-            int asked = 0;
-            for (std::size_t q = 0; q < m_works[w].questions.size(); ++q) {
-                if (!m_works[w].questions[q].retired && ++asked == finding.question) {
-                    finding.question = static_cast<int>(q) + 1;
-                    if (QTreeWidgetItem *item = m_tree->topLevelItem(static_cast<int>(w))) {
-                        m_tree->setCurrentItem(item->child(static_cast<int>(q)));
-                    }
-                    break;
+            if (m_works[w].labNumber == finding.work && finding.question > 0) {
+                finding.question = placeAmongAll(m_works[w], finding.question);
+                if (QTreeWidgetItem *item = m_tree->topLevelItem(static_cast<int>(w))) {
+                    m_tree->setCurrentItem(item->child(finding.question - 1));
                 }
+                break;
             }
         }
         say(QStringLiteral("Не сохранено: %1.").arg(bank::findingText(finding)));

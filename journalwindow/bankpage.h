@@ -89,6 +89,8 @@ private:
     void load(const QString &id, const std::vector<bank::WorkText> &works);
     void fillTree();
     QString itemText(const Work &work, int question) const;
+    // The place (from 1) in the work of its asked-th question asked.
+    static int placeAmongAll(const Work &work, int asked);
     void updateItem(int work, int question);
     void currentChanged();
     void showCurrent();

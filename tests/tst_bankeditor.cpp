@@ -307,6 +307,24 @@ private slots:
         QCOMPARE(fileBytes(m_path), m_original);
     }
 
+    // With a question before it retired, a broken one is named by its place
+    // in the list, not among those asked, and chosen there.
+    void aRefusalNamesTheListsPlace()
+    {
+        const int lab = workOfMoreThanSix();
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 1)));
+        press(child<QPushButton>("retireQuestion"));
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 3)));
+        retype(child<QLineEdit>("answer4"), QString());
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 5)));
+        press(child<QPushButton>("saveBank"));
+        QVERIFY2(m_page->statusText().contains(
+                     QStringLiteral("работа %1, вопрос 3: ответ пуст").arg(lab)),
+                 qPrintable(m_page->statusText()));
+        QCOMPARE(m_page->answerFault(3), u"ответ пуст"_qs);
+        QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(), questionOf(lab, 3));
+    }
+
     // An added question is a new one of revision 1, at the end of its work.
     void questionAdded()
     {
