@@ -36,7 +36,8 @@ QString quoted(const QString &key)
 
 // The keys an object must have, no more: a misspelt key is said, not passed
 // over, since what it meant to say would be lost.
-QString keysProblem(const QJsonObject &object, const QStringList &keys)
+QString keysProblem(const QJsonObject &object, const QStringList &keys,
+                    const QStringList &optional = {})
 {
     for (const QString &key : keys) {
         if (!object.contains(key)) {
@@ -45,7 +46,7 @@ QString keysProblem(const QJsonObject &object, const QStringList &keys)
     }
     const QStringList present = object.keys();
     for (const QString &key : present) {
-        if (!keys.contains(key)) {
+        if (!keys.contains(key) && !optional.contains(key)) {
             return QStringLiteral("лишний ключ %1").arg(quoted(key.left(40)));
         }
     }
@@ -116,7 +117,9 @@ QByteArray bankFileJson(const Bank &bank)
             }
             out += indent(5) + "],\n";
             appendText(out, 5, "source", question.source);
-            out += indent(5) + "\"revision\": " + QByteArray::number(question.revision) + '\n';
+            out += indent(5) + "\"revision\": " + QByteArray::number(question.revision);
+            // Only where set: a file without retired questions stays as it was.
+            out += question.retired ? ",\n" + indent(5) + "\"retired\": true\n" : QByteArray("\n");
             out += indent(4) + (q + 1 < work.questions.size() ? "},\n" : "}\n");
         }
         out += indent(3) + "]\n";
@@ -223,7 +226,8 @@ BankReading parseBankFile(const QByteArray &bytes)
             if (const QString problem
                 = keysProblem(question,
                               {QStringLiteral("text"), QStringLiteral("answers"),
-                               QStringLiteral("source"), QStringLiteral("revision")});
+                               QStringLiteral("source"), QStringLiteral("revision")},
+                              {QStringLiteral("retired")});
                 !problem.isEmpty()) {
                 return inQuestion(problem);
             }
@@ -259,6 +263,13 @@ BankReading parseBankFile(const QByteArray &bytes)
                                       .arg(BankFileMaxRevision));
             }
             text.revision = *revision;
+            if (question.contains(QStringLiteral("retired"))) {
+                const QJsonValue retired = question.value(QStringLiteral("retired"));
+                if (!retired.isBool()) {
+                    return inQuestion(QStringLiteral("«retired» — не true или false"));
+                }
+                text.retired = retired.toBool();
+            }
             work.questions.push_back(std::move(text));
         }
         works.push_back(std::move(work));

@@ -32,6 +32,7 @@ Bank::Bank(Private) : m_compiled(true)
     for (const LabBlock *block : LabBlocks) {
         m_blocks.push_back(*block);
         m_revisions.emplace_back(block->questions.size(), 1);
+        m_retired.emplace_back();
     }
     m_id = contentId(this->works());
 }
@@ -46,7 +47,13 @@ Bank::Bank(Private, QString id, std::vector<WorkText> works) : m_id(std::move(id
     for (WorkText &work : works) {
         std::vector<BankQuestion> questions;
         std::vector<int> revisions;
-        for (QuestionText &q : work.questions) {
+        std::vector<std::pair<std::size_t, QuestionText>> retired;
+        for (std::size_t at = 0; at < work.questions.size(); ++at) {
+            QuestionText &q = work.questions[at];
+            if (q.retired) {
+                retired.emplace_back(at, std::move(q));
+                continue;
+            }
             BankQuestion question;
             question.text = keep(std::move(q.text));
             for (std::size_t f = 0; f < q.answers.size(); ++f) {
@@ -58,6 +65,7 @@ Bank::Bank(Private, QString id, std::vector<WorkText> works) : m_id(std::move(id
         }
         m_questions.push_back(std::move(questions));
         m_revisions.push_back(std::move(revisions));
+        m_retired.push_back(std::move(retired));
         m_blocks.push_back({work.labNumber, keep(std::move(work.title)), m_questions.back()});
     }
 }
@@ -99,13 +107,31 @@ int Bank::questionCount() const
     return total;
 }
 
+int Bank::retiredCount() const
+{
+    int total = 0;
+    for (const auto &retired : m_retired) {
+        total += static_cast<int>(retired.size());
+    }
+    return total;
+}
+
 std::vector<WorkText> Bank::works() const
 {
     std::vector<WorkText> works;
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
         const LabBlock &block = m_blocks[b];
         WorkText work {block.labNumber, std::string(block.title), {}};
+        const auto &retired = m_retired[b];
+        auto nextRetired = retired.begin();
+        const auto putRetired = [&] {
+            while (nextRetired != retired.end() && nextRetired->first <= work.questions.size()) {
+                work.questions.push_back(nextRetired->second);
+                ++nextRetired;
+            }
+        };
         for (std::size_t q = 0; q < block.questions.size(); ++q) {
+            putRetired();
             const BankQuestion &question = block.questions[q];
             QuestionText text;
             text.text = std::string(question.text);
@@ -115,6 +141,10 @@ std::vector<WorkText> Bank::works() const
             text.source = std::string(question.source);
             text.revision = m_revisions[b][q];
             work.questions.push_back(std::move(text));
+        }
+        putRetired();
+        for (; nextRetired != retired.end(); ++nextRetired) {
+            work.questions.push_back(nextRetired->second);
         }
         works.push_back(std::move(work));
     }

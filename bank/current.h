@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bank {
@@ -22,6 +23,9 @@ struct QuestionText
     std::array<std::string, 4> answers; // the right one first
     std::string source;
     int revision = 1; // raised by each edit of the question
+    // Kept in the file, never asked: a bank does not lose a question that
+    // old records asked.
+    bool retired = false;
 };
 
 struct WorkText
@@ -47,7 +51,8 @@ public:
     // A bank of these works, each block's questions viewing texts it owns.
     static std::shared_ptr<const Bank> make(QString id, std::vector<WorkText> works);
 
-    // In the file's order, which the rules hold to the works' numbers.
+    // In the file's order, which the rules hold to the works' numbers; the
+    // questions asked, without the retired ones.
     const std::vector<LabBlock> &blocks() const { return m_blocks; }
     // The block with exactly this number, or none.
     const LabBlock *find(int labNumber) const;
@@ -57,8 +62,10 @@ public:
     int revision(int labNumber, int question) const;
     int questionCount() const;
     bool isCompiled() const { return m_compiled; }
-    // The owned form, for writing a file or an editor's copy.
+    // The owned form, for writing a file or an editor's copy: the retired
+    // questions in their places among the others.
     std::vector<WorkText> works() const;
+    int retiredCount() const;
 
 private:
     friend const Bank &compiled();
@@ -68,6 +75,8 @@ private:
     std::deque<std::string> m_texts; // stable: the views below point into it
     std::vector<std::vector<BankQuestion>> m_questions;
     std::vector<std::vector<int>> m_revisions;
+    // A work's retired questions, each with its place among all of them.
+    std::vector<std::vector<std::pair<std::size_t, QuestionText>>> m_retired;
     std::vector<LabBlock> m_blocks;
 };
 

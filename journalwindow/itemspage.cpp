@@ -3,6 +3,8 @@
 #include "canceldialog.h"
 #include "journalview/words.h"
 
+#include "bank/records.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QHBoxLayout>
@@ -99,9 +101,25 @@ ItemsPage::ItemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Вопро�
                                         "учитывать, сначала посмотрев, чьи оценки изменятся"));
     m_cancel->setEnabled(false);
     buttons->addWidget(m_cancel);
+    m_edit = new QPushButton(QStringLiteral("&Изменить в банке"), side);
+    m_edit->setObjectName(QStringLiteral("editQuestion"));
+    m_edit->setToolTip(QStringLiteral("Открыть отмеченный вопрос на вкладке «Банк»"));
+    m_edit->setEnabled(false);
+    buttons->addWidget(m_edit);
     buttons->addStretch();
     sideLayout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &ItemsPage::cancelCurrent);
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        if (!current.isValid() || m_model->rowCount() == 0) {
+            return;
+        }
+        const journalview::Item &item = m_model->item(m_sorted->mapToSource(current).row());
+        if (item.question) {
+            emit editRequested(item.figures.work, item.figures.number,
+                               bank::toQString(item.question->text));
+        }
+    });
     m_splitter->addWidget(m_view);
     m_splitter->addWidget(side);
     m_splitter->setChildrenCollapsible(false);
@@ -173,6 +191,7 @@ void ItemsPage::refresh()
     fitRows();
     m_panel->setHtml(journalview::itemPanelIntroHtml());
     m_cancel->setEnabled(false);
+    m_edit->setEnabled(false);
     int row = 0;
     for (int r = 0; r < m_sorted->rowCount(); ++r) {
         const journalview::Item &item
@@ -230,6 +249,7 @@ void ItemsPage::showItem(const QModelIndex &current)
     }
     m_panel->setHtml(html + journalview::itemPanelHtml(item, today()));
     m_cancel->setEnabled(true);
+    m_edit->setEnabled(!item.flags.empty() && item.question);
     m_cancel->setText(cancelled != m_data->decisions().cancelled.constEnd()
                           ? QStringLiteral("&Вернуть вопрос…")
                           : QStringLiteral("&Отменить вопрос…"));

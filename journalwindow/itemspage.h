@@ -29,12 +29,16 @@ public:
 
     ItemsModel *model() const { return m_model; }
     QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *editButton() const { return m_edit; }
     QTableView *view() const { return m_view; }
     QTextBrowser *panel() const { return m_panel; }
 
 signals:
     // Cancel the question at place (placeOf) so, or with none restore it.
     void cancelRequested(int place, std::optional<journal::Cancel> how);
+    // The flagged question asked as the work's number-th with this text, to
+    // be edited in the bank.
+    void editRequested(int work, int number, const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,4 +64,5 @@ private:
     QSplitter *m_splitter = nullptr;
     QTextBrowser *m_panel = nullptr;
     QPushButton *m_cancel = nullptr;
+    QPushButton *m_edit = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "journalwindow.h"
 
 #include "backgroundexport.h"
+#include "bankpage.h"
 #include "itemspage.h"
 #include "problemspage.h"
 #include "resultspage.h"
@@ -95,6 +96,18 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     addPage(m_problemsPage);
     m_sheetPage = new SheetPage;
     addPage(m_sheetPage);
+    m_bankPage = new BankPage;
+    addPage(m_bankPage);
+    m_bankPage->setConfiguredFile(m_config.bankFile);
+    connect(
+        m_itemsPage, &ItemsPage::editRequested, this,
+        [this](int work, int number, const QString &text) {
+            m_tabs->setCurrentWidget(m_bankPage);
+            if (!m_bankPage->showQuestion(work, text, number)) {
+                m_status->setText(
+                    QStringLiteral("В открытом банке нет вопроса %1.%2.").arg(work).arg(number));
+            }
+        });
     connect(m_sheetPage, &SheetPage::studentAdded, this, [this](const journal::RosterEntry &entry) {
         decide([entry](journal::Decisions &d) { d.added.push_back({entry, journal::stampNow()}); });
     });
@@ -544,6 +557,19 @@ void JournalWindow::saveResultsPdf()
 
 void JournalWindow::closeEvent(QCloseEvent *event)
 {
+    // The bank's edits live only in the page until saved.
+    if (m_bankPage->isModified()) {
+        m_tabs->setCurrentWidget(m_bankPage);
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Банк не сохранён"),
+                        QStringLiteral("Изменения банка вопросов не сохранены. Сохранить их?"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        ask.setDefaultButton(QMessageBox::Save);
+        const int answer = ask.exec();
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !m_bankPage->save())) {
+            event->ignore();
+            return;
+        }
+    }
     // A sheet half-written is given up; its thread ends with the export.
     if (m_export) {
         m_export->cancel();

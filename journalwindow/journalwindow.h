@@ -14,6 +14,7 @@
 #include <memory>
 
 class BackgroundExport;
+class BankPage;
 class ItemsPage;
 class JournalPage;
 class ProblemsPage;
@@ -66,6 +67,7 @@ public:
     ItemsPage *itemsPage() const { return m_itemsPage; }
     ProblemsPage *problemsPage() const { return m_problemsPage; }
     SheetPage *sheetPage() const { return m_sheetPage; }
+    BankPage *bankPage() const { return m_bankPage; }
     SheetActions *sheetActions() const { return m_sheetActions; }
     ResultsModel *resultsModel() const;
     QTableView *resultsView() const;
@@ -116,6 +118,7 @@ private:
     ItemsPage *m_itemsPage = nullptr;
     ProblemsPage *m_problemsPage = nullptr;
     SheetPage *m_sheetPage = nullptr;
+    BankPage *m_bankPage = nullptr;
     SheetActions *m_sheetActions = nullptr;
     QLabel *m_status = nullptr;
     QList<QAction *> m_needData;

@@ -225,6 +225,69 @@ private slots:
         QVERIFY(bank::bankFileJson(*reading.bank).contains("\"revision\": 7\n"));
     }
 
+    // A retired question stays in its place in the file and is asked nowhere:
+    // the work's others keep their numbers, revisions and rules.
+    void retiredQuestionsAreKeptNotAsked()
+    {
+        // A work of more than six, so that it keeps enough.
+        int at = 0;
+        while (bank::compiled().blocks()[static_cast<std::size_t>(at)].questionCount() <= 6) {
+            ++at;
+        }
+        const int lab = bank::compiled().blocks()[static_cast<std::size_t>(at)].labNumber;
+        QJsonObject file = compiledFile();
+        changeQuestion(file, at, 2, [](QJsonObject &q) { q.insert(u"retired"_qs, true); });
+        changeQuestion(file, at, 3, [](QJsonObject &q) { q.insert(u"revision"_qs, 4); });
+        const QByteArray bytes = bytesOf(file);
+        const bank::BankReading reading = bank::parseBankFile(bytes);
+        QVERIFY2(reading.bank, qPrintable(reading.problem));
+        const bank::LabBlock *work9 = bank::compiled().find(lab);
+        const bank::LabBlock *read = reading.bank->find(lab);
+        QCOMPARE(read->questionCount(), work9->questionCount() - 1);
+        QCOMPARE(reading.bank->retiredCount(), 1);
+        for (const bank::BankQuestion &q : read->questions) {
+            QVERIFY(q.text != work9->questions[2].text);
+        }
+        QCOMPARE(read->questions[2].text, work9->questions[3].text);
+        QCOMPARE(reading.bank->revision(lab, 3), 4);
+        QCOMPARE(int(bank::firstFault(*reading.bank).rule), int(Rule::none));
+
+        const std::vector<bank::WorkText> works = reading.bank->works();
+        const bank::WorkText &work = works[static_cast<std::size_t>(at)];
+        QVERIFY(work.questions[2].retired);
+        QCOMPARE(work.questions[2].text, std::string(work9->questions[2].text));
+        const QByteArray written = bank::bankFileJson(*reading.bank);
+        QCOMPARE(written.count("\"retired\": true"), 1);
+        const bank::BankReading again = bank::parseBankFile(written);
+        QVERIFY2(again.bank, qPrintable(again.problem));
+        QCOMPARE(bank::bankFileJson(*again.bank), written);
+
+        // Retired last and retired first come back in their places too.
+        for (const int place : {0, work9->questionCount() - 1}) {
+            QJsonObject edge = compiledFile();
+            changeQuestion(edge, at, place, [](QJsonObject &q) { q.insert(u"retired"_qs, true); });
+            const bank::BankReading edgeReading = bank::parseBankFile(bytesOf(edge));
+            QVERIFY2(edgeReading.bank, qPrintable(edgeReading.problem));
+            const auto edgeWorks = edgeReading.bank->works();
+            QVERIFY(edgeWorks[static_cast<std::size_t>(at)]
+                        .questions[static_cast<std::size_t>(place)]
+                        .retired);
+            QCOMPARE(int(edgeWorks[static_cast<std::size_t>(at)].questions.size()),
+                     work9->questionCount());
+        }
+
+        // Retired questions are not counted: a work of six with one retired has five.
+        int six = 0;
+        while (bank::compiled().blocks()[static_cast<std::size_t>(six)].questionCount() != 6) {
+            ++six;
+        }
+        QJsonObject tooFew = compiledFile();
+        changeQuestion(tooFew, six, 0, [](QJsonObject &q) { q.insert(u"retired"_qs, true); });
+        const bank::BankReading few = bank::parseBankFile(bytesOf(tooFew));
+        QVERIFY(few.bank);
+        QCOMPARE(int(bank::firstFault(*few.bank).rule), int(Rule::questionCountOutOfRange));
+    }
+
     void brokenRulesAreFound_data()
     {
         QTest::addColumn<int>("broken"); // a row of BrokenQuestions, put in as 9.3
@@ -347,6 +410,9 @@ private slots:
                 b.insert(u"questions"_qs, questions);
             });
         }) << u"вопросов больше"_qs;
+        QTest::newRow("retired not a truth value")
+            << inQuestion([](QJsonObject &q) { q.insert(u"retired"_qs, 1); })
+            << u"«retired» — не true или false"_qs;
         QTest::newRow("nested deeper than any parser goes")
             << QByteArray(100000, '[') << u"не JSON"_qs;
         QTest::newRow("larger than any bank")

@@ -6,6 +6,7 @@
 // command line, run as scripts run it.
 #include "journalview/folderloader.h"
 #include "journalwindow/backgroundexport.h"
+#include "journalwindow/bankpage.h"
 #include "journalwindow/itemspage.h"
 #include "journalwindow/journalwindow.h"
 #include "journalwindow/problemspage.h"
@@ -14,6 +15,7 @@
 #include "journalwindow/testdialog.h"
 
 #include "bank/bank.h"
+#include "bank/bankfile.h"
 #include "bank/records.h"
 #include "commandline.h"
 #include "forms/qtcompat.h"
@@ -31,6 +33,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -68,6 +72,12 @@ QString answerOf(int work, int number, int field)
     return bank::toQString(bank::findLabBlock(work)
                                ->questions[static_cast<std::size_t>(number - 1)]
                                .answers.field[static_cast<std::size_t>(field)]);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 journal::Record record(const QString &student, int work, int day, int right, Ending ending)
@@ -486,6 +496,103 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("В реестре документов")));
         QVERIFY(text.contains(QStringLiteral("Задан 3 раза; верно 3 (100 %)")));
         QVERIFY(text.contains(QStringLiteral("Задан меньше 30 раз: отметок нет")));
+    }
+
+    // «Изменить в банке» beside a flagged question opens it on «Банк»; an
+    // unflagged one has nothing to put right.
+    void aFlaggedQuestionOpenedInTheBank()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Every one right forty times: each question flagged as too easy.
+        for (int i = 0; i < 40; ++i) {
+            write(dir.path(),
+                  record(QStringLiteral("Студент %1, ИБ-21").arg(i), 9, 1 + i % 20, 6,
+                         Ending::Grade));
+        }
+        JournalWindow window;
+        window.show();
+        QVERIFY(openOn(window, dir.path()));
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(window.itemsPage());
+        QTableView *view = window.itemsPage()->view();
+        QPushButton *edit = window.itemsPage()->editButton();
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QVERIFY(edit->isEnabled());
+        const QString text = window.itemsPage()->panel()->toPlainText();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Space);
+        QCOMPARE(tabs->currentWidget(), window.bankPage());
+        const auto *field = window.bankPage()->findChild<QPlainTextEdit *>(u"questionText"_qs);
+        QVERIFY(!field->toPlainText().isEmpty());
+        QVERIFY2(text.contains(field->toPlainText()), qPrintable(field->toPlainText()));
+        QCOMPARE(field->toPlainText(), bank::toQString(bank::findLabBlock(9)->questions[2].text));
+
+        JournalWindow few;
+        few.show();
+        QVERIFY(openOn(few, m_folder));
+        tabs = few.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        tabs->setCurrentWidget(few.itemsPage());
+        few.itemsPage()->view()->setCurrentIndex(few.itemsPage()->view()->model()->index(0, 0));
+        QVERIFY(!few.itemsPage()->editButton()->isEnabled());
+    }
+
+    void unsavedBankAskedOnClose_data()
+    {
+        QTest::addColumn<int>("answer"); // QMessageBox::StandardButton
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancelled: the window stays") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("given up: closed, the file as it was")
+            << int(QMessageBox::Discard) << true << false;
+        QTest::newRow("saved, then closed") << int(QMessageBox::Save) << true << true;
+    }
+
+    void unsavedBankAskedOnClose()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"bank.json"_qs);
+        const QByteArray original = bank::bankFileJson(bank::compiled());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+        }
+        JournalWindow window;
+        window.show();
+        BankPage *page = window.bankPage();
+        QVERIFY(page->openFile(path));
+        auto *text = page->findChild<QPlainTextEdit *>(u"questionText"_qs);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End);
+        QTest::keyClick(text, Qt::Key_Question);
+        QVERIFY(page->isModified());
+
+        // The question answered once it is up, for at most five seconds.
+        bool asked = false;
+        QTimer answering;
+        int tries = 0;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box) {
+                asked = true;
+                answering.stop();
+                box->button(QMessageBox::StandardButton(answer))->click();
+            } else if (++tries > 100) {
+                answering.stop();
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                }
+            }
+        });
+        answering.start(50);
+        QCOMPARE(window.close(), closed);
+        QVERIFY(asked);
+        QCOMPARE(fileBytes(path) != original, written);
+        QCOMPARE(page->isModified(), !written);
     }
 
     // The panel of a question whose answers a student's file made up: each
