@@ -126,7 +126,12 @@ done
 expect "Tab reaches the exit, and Orca reads it" hear "$EXIT_CAPTION push button"
 key Return
 expect "the exit returns to the selection window" wait_state "form3=hidden " 30
-expect "which Orca reads again" hear "Выбор номера лабораторной работы."
+# Orca says the window's name on its activation, or, where the focus event
+# reaches it first, only the focused work: either tells the student where
+# they are.
+expect "which Orca reads again, or the work that has the focus there" \
+    hear_like '^Выбор номера лабораторной работы\.?$|ЛР N09 push button\.?$'
+
 
 # A second test, on work 7 (Up once), left alone until its first question
 # times out: the next question is read, and nothing in the 45 s before it.
