@@ -236,11 +236,11 @@ QStringList checkRecord(const Record &r)
         = [](const QDateTime &t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); };
     if (!r.started.isValid() || !r.ended.isValid()) {
         reasons << QStringLiteral("нет времени начала или окончания");
-    } else if (r.receipt.isSet() && r.ended > r.receipt.received.addSecs(EndedAheadSeconds)) {
-        reasons << QStringLiteral("тест окончен (%1) позже, чем запись получена (%2)")
-                       .arg(when(r.ended), when(r.receipt.received));
-    }
-    if (r.started.isValid() && r.ended.isValid()) {
+    } else {
+        if (r.receipt.isSet() && r.ended > r.receipt.received.addSecs(EndedAheadSeconds)) {
+            reasons << QStringLiteral("тест окончен (%1) позже, чем запись получена (%2)")
+                           .arg(when(r.ended), when(r.receipt.received));
+        }
         const double length = static_cast<double>(r.started.msecsTo(r.ended)) / 1000.0;
         if (length < 0) {
             reasons << QStringLiteral("окончание (%1) раньше начала (%2)")
