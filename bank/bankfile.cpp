@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -27,6 +28,20 @@ void appendText(QByteArray &out, int level, const char *key, Text text, bool las
     out += indent(level) + '"' + key + "\": ";
     appendJsonString(out, text);
     out += last ? "\n" : ",\n";
+}
+
+void appendAsked(QByteArray &out, int level, Text text, const std::array<std::string, 4> &answers,
+                 Text source, bool last = false)
+{
+    appendText(out, level, "text", text);
+    out += indent(level) + "\"answers\": [\n";
+    for (std::size_t f = 0; f < answers.size(); ++f) {
+        out += indent(level + 1);
+        appendJsonString(out, answers[f]);
+        out += f + 1 < answers.size() ? ",\n" : "\n";
+    }
+    out += indent(level) + "],\n";
+    appendText(out, level, "source", source, last);
 }
 
 QString quoted(const QString &key)
@@ -84,6 +99,80 @@ TextField textField(const QJsonValue &value, const QString &what)
     return {bytes.toStdString(), {}};
 }
 
+// A question's text, answers and source, of itself or of an earlier revision.
+QString readAsked(const QJsonObject &question, std::string &text,
+                  std::array<std::string, 4> &answers, std::string &source)
+{
+    TextField field
+        = textField(question.value(QStringLiteral("text")), quoted(QStringLiteral("text")));
+    if (!field.problem.isEmpty()) {
+        return field.problem;
+    }
+    text = std::move(field.text);
+    const QJsonValue answersValue = question.value(QStringLiteral("answers"));
+    if (!answersValue.isArray() || answersValue.toArray().size() != 4) {
+        return QStringLiteral("«answers» — не список из четырёх ответов");
+    }
+    const QJsonArray list = answersValue.toArray();
+    for (int f = 0; f < 4; ++f) {
+        field = textField(list[f], QStringLiteral("ответ %1").arg(f + 1));
+        if (!field.problem.isEmpty()) {
+            return field.problem;
+        }
+        answers[static_cast<std::size_t>(f)] = std::move(field.text);
+    }
+    field = textField(question.value(QStringLiteral("source")), quoted(QStringLiteral("source")));
+    if (!field.problem.isEmpty()) {
+        return field.problem;
+    }
+    source = std::move(field.text);
+    return {};
+}
+
+// The earlier revisions, oldest first, each below the next and the current.
+QString readEarlier(const QJsonValue &value, int current, std::vector<EarlierText> &earlier)
+{
+    if (!value.isArray()) {
+        return QStringLiteral("«earlier» — не список");
+    }
+    const QJsonArray list = value.toArray();
+    if (list.size() > BankFileMaxEarlier) {
+        return QStringLiteral("«earlier»: прежних редакций больше %1").arg(BankFileMaxEarlier);
+    }
+    int below = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        const QString where = QStringLiteral("«earlier», %1-я").arg(i + 1);
+        if (!list[i].isObject()) {
+            return QStringLiteral("%1: не объект").arg(where);
+        }
+        const QJsonObject object = list[i].toObject();
+        if (const QString problem
+            = keysProblem(object,
+                          {QStringLiteral("revision"), QStringLiteral("text"),
+                           QStringLiteral("answers"), QStringLiteral("source")});
+            !problem.isEmpty()) {
+            return QStringLiteral("%1: %2").arg(where, problem);
+        }
+        EarlierText e;
+        const std::optional<int> revision
+            = wholeNumber(object.value(QStringLiteral("revision")), below + 1, current - 1);
+        if (!revision) {
+            return QStringLiteral("%1: «revision» — не целое число от %2 до %3")
+                .arg(where)
+                .arg(below + 1)
+                .arg(current - 1);
+        }
+        e.revision = *revision;
+        below = e.revision;
+        if (const QString problem = readAsked(object, e.text, e.answers, e.source);
+            !problem.isEmpty()) {
+            return QStringLiteral("%1: %2").arg(where, problem);
+        }
+        earlier.push_back(std::move(e));
+    }
+    return {};
+}
+
 BankReading refused(const QString &problem)
 {
     return {nullptr, problem, {}};
@@ -94,11 +183,17 @@ BankReading refused(const QString &problem)
 QByteArray bankFileJson(const Bank &bank)
 {
     QByteArray out = "{\n";
-    out += indent(1) + "\"format\": " + QByteArray::number(BankFileFormat) + ",\n";
-    out += indent(1) + "\"bank\": \"" + bank.id().toUtf8() + "\",\n";
-    out += indent(1) + "\"blocks\": [\n";
     // By place, not by number: a file may hold a number twice until checked.
     const std::vector<WorkText> works = bank.works();
+    // The first format where it can be: a file without earlier revisions
+    // is read by every program that reads bank files.
+    const bool earlier = std::any_of(works.begin(), works.end(), [](const WorkText &work) {
+        return std::any_of(work.questions.begin(), work.questions.end(),
+                           [](const QuestionText &q) { return !q.earlier.empty(); });
+    });
+    out += indent(1) + "\"format\": " + QByteArray::number(earlier ? 2 : 1) + ",\n";
+    out += indent(1) + "\"bank\": \"" + bank.id().toUtf8() + "\",\n";
+    out += indent(1) + "\"blocks\": [\n";
     for (std::size_t b = 0; b < works.size(); ++b) {
         const WorkText &work = works[b];
         out += indent(2) + "{\n";
@@ -108,18 +203,23 @@ QByteArray bankFileJson(const Bank &bank)
         for (std::size_t q = 0; q < work.questions.size(); ++q) {
             const QuestionText &question = work.questions[q];
             out += indent(4) + "{\n";
-            appendText(out, 5, "text", question.text);
-            out += indent(5) + "\"answers\": [\n";
-            for (std::size_t f = 0; f < question.answers.size(); ++f) {
-                out += indent(6);
-                appendJsonString(out, question.answers[f]);
-                out += f + 1 < question.answers.size() ? ",\n" : "\n";
-            }
-            out += indent(5) + "],\n";
-            appendText(out, 5, "source", question.source);
+            appendAsked(out, 5, question.text, question.answers, question.source);
             out += indent(5) + "\"revision\": " + QByteArray::number(question.revision);
             // Only where set: a file without retired questions stays as it was.
-            out += question.retired ? ",\n" + indent(5) + "\"retired\": true\n" : QByteArray("\n");
+            out += question.retired ? ",\n" + indent(5) + "\"retired\": true" : QByteArray();
+            if (!question.earlier.empty()) {
+                out += ",\n" + indent(5) + "\"earlier\": [\n";
+                for (std::size_t e = 0; e < question.earlier.size(); ++e) {
+                    const EarlierText &before = question.earlier[e];
+                    out += indent(6) + "{\n";
+                    out += indent(7) + "\"revision\": " + QByteArray::number(before.revision)
+                        + ",\n";
+                    appendAsked(out, 7, before.text, before.answers, before.source, true);
+                    out += indent(6) + (e + 1 < question.earlier.size() ? "},\n" : "}\n");
+                }
+                out += indent(5) + "]";
+            }
+            out += "\n";
             out += indent(4) + (q + 1 < work.questions.size() ? "},\n" : "}\n");
         }
         out += indent(3) + "]\n";
@@ -147,6 +247,7 @@ BankReading parseBankFile(const QByteArray &bytes)
     }
     const QJsonObject top = document.object();
     // The format first: a newer file may have other keys.
+    bool earlierAllowed = false;
     if (top.contains(QStringLiteral("format"))) {
         const std::optional<int> format
             = wholeNumber(top.value(QStringLiteral("format")), 1, 1000000);
@@ -158,6 +259,7 @@ BankReading parseBankFile(const QByteArray &bytes)
                                .arg(*format)
                                .arg(BankFileFormat));
         }
+        earlierAllowed = *format >= 2;
     }
     if (const QString problem = keysProblem(
             top, {QStringLiteral("format"), QStringLiteral("bank"), QStringLiteral("blocks")});
@@ -227,35 +329,17 @@ BankReading parseBankFile(const QByteArray &bytes)
                 = keysProblem(question,
                               {QStringLiteral("text"), QStringLiteral("answers"),
                                QStringLiteral("source"), QStringLiteral("revision")},
-                              {QStringLiteral("retired")});
+                              earlierAllowed ? QStringList {QStringLiteral("retired"),
+                                                            QStringLiteral("earlier")}
+                                             : QStringList {QStringLiteral("retired")});
                 !problem.isEmpty()) {
                 return inQuestion(problem);
             }
             QuestionText text;
-            TextField field
-                = textField(question.value(QStringLiteral("text")), quoted(QStringLiteral("text")));
-            if (!field.problem.isEmpty()) {
-                return inQuestion(field.problem);
+            if (const QString problem = readAsked(question, text.text, text.answers, text.source);
+                !problem.isEmpty()) {
+                return inQuestion(problem);
             }
-            text.text = std::move(field.text);
-            const QJsonValue answersValue = question.value(QStringLiteral("answers"));
-            if (!answersValue.isArray() || answersValue.toArray().size() != 4) {
-                return inQuestion(QStringLiteral("«answers» — не список из четырёх ответов"));
-            }
-            const QJsonArray answers = answersValue.toArray();
-            for (int f = 0; f < 4; ++f) {
-                field = textField(answers[f], QStringLiteral("ответ %1").arg(f + 1));
-                if (!field.problem.isEmpty()) {
-                    return inQuestion(field.problem);
-                }
-                text.answers[static_cast<std::size_t>(f)] = std::move(field.text);
-            }
-            field = textField(question.value(QStringLiteral("source")),
-                              quoted(QStringLiteral("source")));
-            if (!field.problem.isEmpty()) {
-                return inQuestion(field.problem);
-            }
-            text.source = std::move(field.text);
             const std::optional<int> revision
                 = wholeNumber(question.value(QStringLiteral("revision")), 1, BankFileMaxRevision);
             if (!revision) {
@@ -269,6 +353,13 @@ BankReading parseBankFile(const QByteArray &bytes)
                     return inQuestion(QStringLiteral("«retired» — не true или false"));
                 }
                 text.retired = retired.toBool();
+            }
+            if (question.contains(QStringLiteral("earlier"))) {
+                if (const QString problem = readEarlier(question.value(QStringLiteral("earlier")),
+                                                        text.revision, text.earlier);
+                    !problem.isEmpty()) {
+                    return inQuestion(problem);
+                }
             }
             work.questions.push_back(std::move(text));
         }

@@ -13,13 +13,15 @@
 
 namespace bank {
 
-inline constexpr int BankFileFormat = 1;
+// The newest format read; a file is written in the first one that holds it.
+inline constexpr int BankFileFormat = 2;
 // Far above a bank of 18 works of 22 questions with long sources.
 inline constexpr qint64 BankFileMaxBytes = 4 * 1024 * 1024;
 inline constexpr int BankFileMaxTextBytes = 16 * 1024;
 inline constexpr int BankFileMaxWorks = 100;
 inline constexpr int BankFileMaxQuestions = 100; // a work
 inline constexpr int BankFileMaxRevision = 1000000;
+inline constexpr int BankFileMaxEarlier = 100; // a question's kept revisions
 
 struct BankReading
 {

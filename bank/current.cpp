@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace bank {
 
 namespace {
@@ -30,43 +32,67 @@ void appendField(QByteArray &out, std::string_view text)
 Bank::Bank(Private) : m_compiled(true)
 {
     for (const LabBlock *block : LabBlocks) {
+        WorkText work {block->labNumber, std::string(block->title), {}};
+        std::vector<int> places;
+        std::vector<Version> versions;
+        for (const BankQuestion &question : block->questions) {
+            QuestionText text;
+            text.text = std::string(question.text);
+            for (std::size_t f = 0; f < text.answers.size(); ++f) {
+                text.answers[f] = std::string(question.answers.field[f]);
+            }
+            text.source = std::string(question.source);
+            work.questions.push_back(std::move(text));
+            places.push_back(static_cast<int>(places.size()) + 1);
+            versions.push_back({places.back(), 1, question});
+        }
+        m_works.push_back(std::move(work));
+        m_places.push_back(std::move(places));
+        m_versions.push_back(std::move(versions));
         m_blocks.push_back(*block);
-        m_revisions.emplace_back(block->questions.size(), 1);
-        m_retired.emplace_back();
     }
-    m_id = contentId(this->works());
+    m_id = contentId(m_works);
 }
 
-Bank::Bank(Private, QString id, std::vector<WorkText> works) : m_id(std::move(id))
+Bank::Bank(Private, QString id, std::vector<WorkText> works)
+    : m_id(std::move(id)), m_works(std::move(works))
 {
-    const auto keep = [this](std::string text) {
-        m_texts.push_back(std::move(text));
+    const auto keep = [this](const std::string &text) {
+        m_texts.push_back(text);
         return Text(m_texts.back());
     };
-    m_questions.reserve(works.size());
-    for (WorkText &work : works) {
+    const auto viewOf = [&keep](const std::string &text, const std::array<std::string, 4> &answers,
+                                const std::string &source) {
+        BankQuestion question;
+        question.text = keep(text);
+        for (std::size_t f = 0; f < answers.size(); ++f) {
+            question.answers.field[f] = keep(answers[f]);
+        }
+        question.source = keep(source);
+        return question;
+    };
+    m_questions.reserve(m_works.size());
+    for (const WorkText &work : m_works) {
         std::vector<BankQuestion> questions;
-        std::vector<int> revisions;
-        std::vector<std::pair<std::size_t, QuestionText>> retired;
+        std::vector<int> places;
+        std::vector<Version> versions;
         for (std::size_t at = 0; at < work.questions.size(); ++at) {
-            QuestionText &q = work.questions[at];
-            if (q.retired) {
-                retired.emplace_back(at, std::move(q));
-                continue;
+            const QuestionText &q = work.questions[at];
+            const int place = static_cast<int>(at) + 1;
+            const BankQuestion question = viewOf(q.text, q.answers, q.source);
+            versions.push_back({place, q.revision, question});
+            for (const EarlierText &e : q.earlier) {
+                versions.push_back({place, e.revision, viewOf(e.text, e.answers, e.source)});
             }
-            BankQuestion question;
-            question.text = keep(std::move(q.text));
-            for (std::size_t f = 0; f < q.answers.size(); ++f) {
-                question.answers.field[f] = keep(std::move(q.answers[f]));
+            if (!q.retired) {
+                questions.push_back(question);
+                places.push_back(place);
             }
-            question.source = keep(std::move(q.source));
-            questions.push_back(question);
-            revisions.push_back(q.revision);
         }
         m_questions.push_back(std::move(questions));
-        m_revisions.push_back(std::move(revisions));
-        m_retired.push_back(std::move(retired));
-        m_blocks.push_back({work.labNumber, keep(std::move(work.title)), m_questions.back()});
+        m_places.push_back(std::move(places));
+        m_versions.push_back(std::move(versions));
+        m_blocks.push_back({work.labNumber, keep(work.title), m_questions.back()});
     }
 }
 
@@ -85,17 +111,62 @@ const LabBlock *Bank::find(int labNumber) const
     return nullptr;
 }
 
-int Bank::revision(int labNumber, int question) const
+int Bank::placeOf(int labNumber, int asked) const
 {
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
         if (m_blocks[b].labNumber == labNumber) {
-            const std::vector<int> &revisions = m_revisions[b];
-            return question >= 1 && question <= static_cast<int>(revisions.size())
-                ? revisions[static_cast<std::size_t>(question - 1)]
+            const std::vector<int> &places = m_places[b];
+            return asked >= 1 && asked <= static_cast<int>(places.size())
+                ? places[static_cast<std::size_t>(asked - 1)]
                 : 0;
         }
     }
     return 0;
+}
+
+int Bank::placeCount(int labNumber) const
+{
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b].labNumber == labNumber) {
+            return static_cast<int>(m_works[b].questions.size());
+        }
+    }
+    return 0;
+}
+
+int Bank::revision(int labNumber, int place) const
+{
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b].labNumber == labNumber) {
+            const std::vector<QuestionText> &questions = m_works[b].questions;
+            return place >= 1 && place <= static_cast<int>(questions.size())
+                ? questions[static_cast<std::size_t>(place - 1)].revision
+                : 0;
+        }
+    }
+    return 0;
+}
+
+const Bank::Version *Bank::findVersion(int labNumber, int place, int revision) const
+{
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b].labNumber != labNumber) {
+            continue;
+        }
+        for (const Version &v : m_versions[b]) {
+            if (v.place == place && v.revision == revision) {
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+const BankQuestion *Bank::version(int labNumber, int place, int revision) const
+{
+    const Version *v = findVersion(labNumber, place, revision);
+    return v ? &v->question : nullptr;
 }
 
 int Bank::questionCount() const
@@ -110,45 +181,16 @@ int Bank::questionCount() const
 int Bank::retiredCount() const
 {
     int total = 0;
-    for (const auto &retired : m_retired) {
-        total += static_cast<int>(retired.size());
+    for (const WorkText &work : m_works) {
+        total += static_cast<int>(std::count_if(work.questions.begin(), work.questions.end(),
+                                                [](const QuestionText &q) { return q.retired; }));
     }
     return total;
 }
 
 std::vector<WorkText> Bank::works() const
 {
-    std::vector<WorkText> works;
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-        const LabBlock &block = m_blocks[b];
-        WorkText work {block.labNumber, std::string(block.title), {}};
-        const auto &retired = m_retired[b];
-        auto nextRetired = retired.begin();
-        const auto putRetired = [&] {
-            while (nextRetired != retired.end() && nextRetired->first <= work.questions.size()) {
-                work.questions.push_back(nextRetired->second);
-                ++nextRetired;
-            }
-        };
-        for (std::size_t q = 0; q < block.questions.size(); ++q) {
-            putRetired();
-            const BankQuestion &question = block.questions[q];
-            QuestionText text;
-            text.text = std::string(question.text);
-            for (std::size_t f = 0; f < text.answers.size(); ++f) {
-                text.answers[f] = std::string(question.answers.field[f]);
-            }
-            text.source = std::string(question.source);
-            text.revision = m_revisions[b][q];
-            work.questions.push_back(std::move(text));
-        }
-        putRetired();
-        for (; nextRetired != retired.end(); ++nextRetired) {
-            work.questions.push_back(nextRetired->second);
-        }
-        works.push_back(std::move(work));
-    }
-    return works;
+    return m_works;
 }
 
 const Bank &compiled()
@@ -165,6 +207,48 @@ const Bank &inUse()
 void setInUse(std::shared_ptr<const Bank> bank)
 {
     chosen = std::move(bank);
+}
+
+const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,
+                                  bool *known, bool *missing)
+{
+    const Bank &file = inUse();
+    const Bank &built = compiled();
+    // The file first: a file made from the compiled bank keeps its id, and
+    // its revision 1 is the compiled text.
+    const Bank *banks[2] = {nullptr, nullptr};
+    if (bankId.isEmpty()) {
+        banks[0] = &built;
+    } else {
+        banks[0] = !file.isCompiled() && bankId == file.id() ? &file : nullptr;
+        banks[1] = bankId == built.id() ? &built : nullptr;
+    }
+    const int asked = std::max(revision, 1);
+    bool has = false;
+    bool placed = false;
+    for (const Bank *b : banks) {
+        if (!b) {
+            continue;
+        }
+        has = true;
+        placed = placed || (place >= 1 && place <= b->placeCount(labNumber));
+        if (const BankQuestion *q = b->version(labNumber, place, asked)) {
+            if (known) {
+                *known = true;
+            }
+            if (missing) {
+                *missing = false;
+            }
+            return q;
+        }
+    }
+    if (known) {
+        *known = has;
+    }
+    if (missing) {
+        *missing = has && !placed;
+    }
+    return nullptr;
 }
 
 QString contentId(const std::vector<WorkText> &works)

@@ -16,6 +16,18 @@
 
 namespace bank {
 
+// A question as it was before an edit, kept so that a record of it still
+// shows what was asked and is graded by the key it was asked with.
+struct EarlierText
+{
+    int revision = 1;
+    std::string text;
+    std::array<std::string, 4> answers; // the right one first
+    std::string source;
+
+    bool operator==(const EarlierText &) const = default;
+};
+
 // One question as a reader or an import builds it: owned texts.
 struct QuestionText
 {
@@ -26,6 +38,8 @@ struct QuestionText
     // Kept in the file, never asked: a bank does not lose a question that
     // old records asked.
     bool retired = false;
+    // Its earlier revisions, oldest first, each below the current one.
+    std::vector<EarlierText> earlier;
 };
 
 struct WorkText
@@ -58,8 +72,18 @@ public:
     const LabBlock *find(int labNumber) const;
     // The bank's lasting id, a UUID without braces (docs/bank.md).
     const QString &id() const { return m_id; }
-    // A question's revision, counted from 1 (question from 1); 0 for none.
-    int revision(int labNumber, int question) const;
+    // A question's number in the records: its place in the work in the
+    // file, from 1, retired questions counted, so that retiring one leaves
+    // the others' numbers as they were. For the compiled bank the places are
+    // the questions asked. `asked` counts from 1; 0 for none.
+    int placeOf(int labNumber, int asked) const;
+    // A question's current revision by its place, counted from 1; 0 for none.
+    int revision(int labNumber, int place) const;
+    // The places of a work, retired questions counted; 0 for no such work.
+    int placeCount(int labNumber) const;
+    // The question at that place in that revision: asked, retired or one
+    // kept from before an edit; null where this bank has no such.
+    const BankQuestion *version(int labNumber, int place, int revision) const;
     int questionCount() const;
     bool isCompiled() const { return m_compiled; }
     // The owned form, for writing a file or an editor's copy: the retired
@@ -70,13 +94,23 @@ public:
 private:
     friend const Bank &compiled();
 
+    struct Version
+    {
+        int place = 0;
+        int revision = 0;
+        BankQuestion question;
+    };
+
+    const Version *findVersion(int labNumber, int place, int revision) const;
+
     QString m_id;
     bool m_compiled = false;
+    std::vector<WorkText> m_works; // the owned form, as given
     std::deque<std::string> m_texts; // stable: the views below point into it
     std::vector<std::vector<BankQuestion>> m_questions;
-    std::vector<std::vector<int>> m_revisions;
-    // A work's retired questions, each with its place among all of them.
-    std::vector<std::vector<std::pair<std::size_t, QuestionText>>> m_retired;
+    // A block's asked questions' places, and every version of its questions.
+    std::vector<std::vector<int>> m_places;
+    std::vector<std::vector<Version>> m_versions;
     std::vector<LabBlock> m_blocks;
 };
 
@@ -87,6 +121,14 @@ const Bank &compiled();
 const Bank &inUse();
 // Chosen once at start, before any test.
 void setInUse(std::shared_ptr<const Bank> bank);
+
+// The question a record names, as it was asked: by the bank of that id this
+// program has (the bank file in use, then the compiled bank; no id is the
+// compiled bank's), at that place and revision (0 for the compiled bank's
+// records: 1). Null where the program cannot tell; then *known says whether
+// it has the bank at all, and *missing whether that bank lacks the place.
+const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,
+                                  bool *known = nullptr, bool *missing = nullptr);
 
 // The id a bank is first given: a name-based UUID (version 5) of its texts,
 // so that the compiled bank has the same id in every build of the same

@@ -23,7 +23,7 @@ namespace journal {
 
 // The index's own format; an index of another is not taken. It holds what
 // the checks of a record found: a change to them is a new format.
-inline constexpr quint32 IndexFormat = 3;
+inline constexpr quint32 IndexFormat = 4;
 
 // The folder the indexes are kept in: GenericCacheLocation/tamviron/journal
 // (~/.cache/tamviron/journal, %LOCALAPPDATA%\cache\tamviron\journal).

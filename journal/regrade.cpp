@@ -20,33 +20,23 @@ namespace {
 // compiled one, or the bank file in use, of the same id.
 const bank::Bank *bankOf(const Record &record)
 {
+    if (!record.bankId.isEmpty() && !bank::inUse().isCompiled()
+        && record.bankId == bank::inUse().id()) {
+        return &bank::inUse();
+    }
     if (record.bankId.isEmpty() || record.bankId == bank::compiled().id()) {
         return &bank::compiled();
     }
-    return record.bankId == bank::inUse().id() ? &bank::inUse() : nullptr;
+    return nullptr;
 }
 
 // The question as it was asked, or null when this program cannot tell: a
-// bank it does not have, or a question of the file edited since. Where the
-// bank is known and lacks the question, *missing says so.
+// bank it does not have, or a revision it does not keep. Where the bank is
+// known and lacks the question, *missing says so.
 const bank::BankQuestion *questionAt(const Record &record, const Question &q,
                                      bool *missing = nullptr)
 {
-    const bank::Bank *asked = bankOf(record);
-    if (!asked) {
-        return nullptr;
-    }
-    const bank::LabBlock *block = asked->find(q.work);
-    if (!block || q.number < 1 || q.number > block->questionCount()) {
-        if (missing) {
-            *missing = true;
-        }
-        return nullptr;
-    }
-    if (!asked->isCompiled() && asked->revision(q.work, q.number) != q.revision) {
-        return nullptr;
-    }
-    return &block->questions[static_cast<std::size_t>(q.number - 1)];
+    return bank::askedQuestion(record.bankId, q.work, q.number, q.revision, nullptr, missing);
 }
 
 bool isAnswerOf(const bank::BankQuestion &question, const QString &answer)

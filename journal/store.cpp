@@ -192,7 +192,7 @@ quint32 RecordBlock::addChecked(const Record &r, const QByteArray &name,
     const QString *texts[TextCount] = {
         &r.version, &r.bankDate,     &r.computer,       &r.account,     &r.student,
         &r.group,   &r.roster.group, &r.roster.surname, &r.roster.name, &r.roster.patronymic,
-        &r.title,   &r.grade,
+        &r.title,   &r.grade,        &r.bankId,
     };
     for (int i = 0; i < TextCount; ++i) {
         p.text[i] = intern(*texts[i]);
@@ -460,6 +460,7 @@ Record RecordRef::record() const
     r.right = right();
     r.wrong = wrong();
     r.grade = text(Text::Grade);
+    r.bankId = text(Text::BankId);
     const int count = questionCount();
     r.questions.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -52,8 +52,9 @@ enum class Text : int {
     RosterPatronymic,
     Title,
     Grade,
+    BankId,
 };
-inline constexpr int TextCount = 12;
+inline constexpr int TextCount = 13;
 
 class RecordBlock;
 

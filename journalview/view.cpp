@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using journal::Ending;
@@ -20,22 +21,21 @@ namespace journalview {
 
 const bank::BankQuestion *findQuestion(int work, int number)
 {
-    const bank::LabBlock *block = bank::findLabBlock(work);
-    if (!block || number < 1 || number > block->questionCount()) {
-        return nullptr;
-    }
-    return &block->questions[static_cast<std::size_t>(number - 1)];
+    return findQuestion(work, number, std::max(bank::inUse().revision(work, number), 1));
 }
 
 const bank::BankQuestion *findQuestion(int work, int number, int revision)
 {
-    // The bank file this program was given, where it has that revision.
+    // Figures mix records of every bank: the file this program was given
+    // first, where it keeps that revision, then the compiled bank.
     const bank::Bank &used = bank::inUse();
-    if (!used.isCompiled() && used.revision(work, number) == revision) {
-        const bank::LabBlock *block = used.find(work);
-        return &block->questions[static_cast<std::size_t>(number - 1)];
-    }
-    return revision <= 1 ? findQuestion(work, number) : nullptr;
+    const bank::BankQuestion *q = bank::askedQuestion(used.id(), work, number, revision);
+    return q ? q : bank::askedQuestion(QString(), work, number, revision);
+}
+
+const bank::BankQuestion *findQuestion(const journal::Record &record, const journal::Question &q)
+{
+    return bank::askedQuestion(record.bankId, q.work, q.number, q.revision);
 }
 
 QString questionLabel(const journal::ItemStatistics &figures)
@@ -45,15 +45,13 @@ QString questionLabel(const journal::ItemStatistics &figures)
                                 : place;
 }
 
-QString questionText(int work, int number)
+QString questionText(const bank::BankQuestion *q)
 {
-    const bank::BankQuestion *q = findQuestion(work, number);
     return q ? bank::toQString(q->text) : QString();
 }
 
-QString rightAnswer(int work, int number)
+QString rightAnswer(const bank::BankQuestion *q)
 {
-    const bank::BankQuestion *q = findQuestion(work, number);
     return q ? bank::toQString(q->answers.field[0]) : QString();
 }
 

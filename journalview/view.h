@@ -22,16 +22,20 @@ namespace journalview {
 
 // --- The bank's side of a question -------------------------------------------
 
-// The question at work.number in the bank this program carries, or none
-// (a record from before a bank update may name one it no longer has).
+// The question at work.number as the bank this program asks has it now,
+// or none (a record from before a bank update may name one it no longer has).
 const bank::BankQuestion *findQuestion(int work, int number);
-// The question as asked at that revision: the bank file's in use where it
-// has it, the compiled bank's for revision 1; none where neither has it.
+// The question at that revision, for figures that mix banks: the bank file
+// in use where it keeps that revision, else the compiled bank's.
 const bank::BankQuestion *findQuestion(int work, int number, int revision);
+// The question a record's question names, as it was asked; none where this
+// program does not keep that bank or revision.
+const bank::BankQuestion *findQuestion(const journal::Record &record, const journal::Question &q);
 // "9.3", or "9.3, ред. 2" for a rewritten question of a bank file.
 QString questionLabel(const journal::ItemStatistics &figures);
-QString questionText(int work, int number);
-QString rightAnswer(int work, int number);
+// Empty for none.
+QString questionText(const bank::BankQuestion *question);
+QString rightAnswer(const bank::BankQuestion *question);
 // The register's entries the question's source cites: number, title and
 // validity on the day.
 QStringList registerEntries(const bank::BankQuestion &question, bank::Date day);

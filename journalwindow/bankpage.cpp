@@ -561,6 +561,18 @@ std::vector<bank::WorkText> BankPage::texts() const
                 const bool changed = before.text != question.text
                     || before.answers != question.answers || before.source != question.source;
                 question.revision = changed ? before.revision + 1 : before.revision;
+                // The form asked before kept with it: records of it still
+                // show that text and are graded by that key.
+                question.earlier = before.earlier;
+                if (changed) {
+                    question.earlier.push_back(
+                        {before.revision, before.text, before.answers, before.source});
+                }
+                // Past what a file may keep, the oldest goes: its records are
+                // then taken as written.
+                if (question.earlier.size() > std::size_t(bank::BankFileMaxEarlier)) {
+                    question.earlier.erase(question.earlier.begin());
+                }
             } else {
                 question.revision = 1;
             }
@@ -920,10 +932,9 @@ bool BankPage::showQuestion(int labNumber, const QString &text, int number)
                 found = static_cast<int>(q);
             }
         }
-        for (std::size_t q = 0, asked = 0; q < questions.size() && found < 0; ++q) {
-            if (!questions[q].retired && static_cast<int>(++asked) == number) {
-                found = static_cast<int>(q);
-            }
+        // The records' number is the place in the file, retired ones counted.
+        if (found < 0 && number >= 1 && number <= static_cast<int>(questions.size())) {
+            found = number - 1;
         }
         if (found < 0) {
             return false;

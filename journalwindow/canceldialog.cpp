@@ -25,12 +25,13 @@ CancelDialog::CancelDialog(std::shared_ptr<const journal::Results> results, int 
     auto *question = new QLabel(this);
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
-    const QString text = journalview::questionText(work, number);
+    const bank::BankQuestion *current = journalview::findQuestion(work, number);
+    const QString text = journalview::questionText(current);
     question->setText(QStringLiteral("Вопрос %1.%2: %3\nВерный ответ по банку: %4")
                           .arg(work)
                           .arg(number)
                           .arg(text.isEmpty() ? QStringLiteral("(нет в банке программы)") : text,
-                               journalview::rightAnswer(work, number)));
+                               journalview::rightAnswer(current)));
     layout->addWidget(question);
     if (m_restoring) {
         auto *now = new QLabel(this);

@@ -253,7 +253,7 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
         if (!it.question) {
             return QStringLiteral("Этого вопроса нет в банке этой версии программы");
         }
-        return journalview::plainToolTip(journalview::questionText(f.work, f.number));
+        return journalview::plainToolTip(journalview::questionText(it.question));
     }
     if (role == Qt::TextAlignmentRole && index.column() != Place && index.column() != Flags) {
         return int(Qt::AlignRight | Qt::AlignVCenter); // an int, as Qt 5 reads it

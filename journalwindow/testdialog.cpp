@@ -52,13 +52,15 @@ TestDialog::TestDialog(const journal::Entry &entry, QWidget *parent) : QDialog(p
     m_questions->setTabKeyNavigation(false);
     int row = 0;
     for (const journal::Question &q : r.questions) {
-        const QString text = journalview::questionText(q.work, q.number);
-        const QString right = journalview::rightAnswer(q.work, q.number);
+        // As it was asked: a question edited since shows its earlier text.
+        const bank::BankQuestion *asked = journalview::findQuestion(r, q);
+        const QString text = journalview::questionText(asked);
+        const QString right = journalview::rightAnswer(asked);
         const QString cells[] = {
-            QStringLiteral("%1.%2. %3")
-                .arg(q.work)
-                .arg(q.number)
-                .arg(text.isEmpty() ? QStringLiteral("(нет в банке этой версии)") : text),
+            QStringLiteral("%1%2. %3")
+                .arg(QStringLiteral("%1.%2").arg(q.work).arg(q.number),
+                     q.revision > 1 ? QStringLiteral(", ред. %1").arg(q.revision) : QString(),
+                     text.isEmpty() ? QStringLiteral("(нет в банке этой версии)") : text),
             q.timedOut ? QStringLiteral("—") : q.answer,
             right.isEmpty() ? QStringLiteral("—") : right,
             journalview::outcomeText(q.right, q.timedOut),

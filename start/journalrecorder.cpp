@@ -241,10 +241,12 @@ journal::Question JournalRecorder::shownQuestion() const
     q.work = m_record.work;
     q.number = m_question;
     q.seconds = static_cast<double>(m_questionClock.elapsed()) / 1000.0;
-    // A bank file's question is known by its revision: an edit after the
-    // test does not regrade it.
-    if (!bank::inUse().isCompiled()) {
-        q.revision = bank::inUse().revision(q.work, q.number);
+    // A bank file's question is known by its place in the file and its
+    // revision: retiring another or editing this one after the test changes
+    // neither what the record names nor how it is graded.
+    if (const bank::Bank &asked = bank::inUse(); !asked.isCompiled()) {
+        q.number = asked.placeOf(q.work, m_question);
+        q.revision = asked.revision(q.work, q.number);
     }
     return q;
 }

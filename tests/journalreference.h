@@ -179,6 +179,9 @@ inline journal::Parsed referenceFromJson(const QByteArray &bytes)
     r.id = f.text("id");
     r.version = f.text("version");
     r.bankDate = f.text("bank");
+    if (o.contains(QStringLiteral("bank_id"))) {
+        r.bankId = f.text("bank_id");
+    }
     r.computer = f.text("computer");
     r.account = f.text("account");
     r.student = f.text("student");

@@ -193,6 +193,28 @@ private slots:
         }
         QCOMPARE(raised, 2);
         QCOMPARE(fileBytes(BankPage::previousPath(m_path)), m_original);
+        // Each keeps the form it had, so that its records still show it and
+        // are graded by its key.
+        const bank::BankQuestion *before = reading.bank->version(lab, 2, 1);
+        QVERIFY(before);
+        QCOMPARE(before->text, bank::compiled().find(lab)->questions[1].text);
+        QCOMPARE(reading.bank->version(lab, 4, 1)->answers.field, moved.answers.field);
+
+        // Rewritten once more: both earlier forms kept, oldest first.
+        QVERIFY(m_page->showQuestion(lab, rewritten));
+        retype(child<QPlainTextEdit>("questionText"), rewritten + QStringLiteral(" (кратко)"));
+        press(child<QPushButton>("saveBank"));
+        QVERIFY2(!m_page->isModified(), qPrintable(m_page->statusText()));
+        const bank::BankReading third = bank::readBankFile(m_path);
+        QVERIFY2(third.bank, qPrintable(third.problem));
+        QCOMPARE(third.bank->revision(lab, 2), 3);
+        QCOMPARE(third.bank->version(lab, 2, 1)->text, before->text);
+        QCOMPARE(bank::toQString(third.bank->version(lab, 2, 2)->text), rewritten);
+        for (const bank::WorkText &work : third.bank->works()) {
+            if (work.labNumber == lab) {
+                QCOMPARE(work.questions[1].earlier.size(), std::size_t(2));
+            }
+        }
 
         // Saved again unchanged: no revision moves.
         const QByteArray first = fileBytes(m_path);

@@ -225,6 +225,46 @@ private slots:
         QVERIFY(bank::bankFileJson(*reading.bank).contains("\"revision\": 7\n"));
     }
 
+    // A rewritten question keeps its earlier forms: each found by its
+    // revision, written back as read, in the format that has them.
+    void earlierRevisionsAreKept()
+    {
+        QJsonObject file = compiledFile();
+        file.insert(u"format"_qs, 2);
+        const bank::LabBlock *work9 = bank::compiled().find(9);
+        const QString first = bank::toQString(work9->questions[2].text);
+        changeQuestion(file, Work9, 2, [&](QJsonObject &q) {
+            QJsonObject before = q;
+            before.remove(u"revision"_qs);
+            before.insert(u"revision"_qs, 1);
+            QJsonObject second = before;
+            second.insert(u"revision"_qs, 2);
+            second.insert(u"text"_qs, u"Вторая редакция вопроса о производственной пыли?"_qs);
+            q.insert(u"text"_qs, u"Третья редакция вопроса о производственной пыли?"_qs);
+            q.insert(u"revision"_qs, 3);
+            q.insert(u"earlier"_qs, QJsonArray {before, second});
+        });
+        const bank::BankReading reading = bank::parseBankFile(bytesOf(file));
+        QVERIFY2(reading.bank, qPrintable(reading.problem));
+        const bank::Bank &read = *reading.bank;
+        QCOMPARE(read.revision(9, 3), 3);
+        QCOMPARE(bank::toQString(read.version(9, 3, 1)->text), first);
+        QVERIFY(bank::toQString(read.version(9, 3, 2)->text).startsWith(u"Вторая"));
+        QVERIFY(bank::toQString(read.version(9, 3, 3)->text).startsWith(u"Третья"));
+        QCOMPARE(read.version(9, 3, 4), nullptr);
+        QCOMPARE(read.version(9, 2, 2), nullptr);
+        // Only the current form is asked.
+        QVERIFY(bank::toQString(read.find(9)->questions[2].text).startsWith(u"Третья"));
+
+        const QByteArray written = bank::bankFileJson(read);
+        QVERIFY(written.startsWith("{\n  \"format\": 2,\n"));
+        const bank::BankReading again = bank::parseBankFile(written);
+        QVERIFY2(again.bank, qPrintable(again.problem));
+        QCOMPARE(bank::bankFileJson(*again.bank), written);
+        // A bank without earlier forms stays in the first format.
+        QVERIFY(bank::bankFileJson(bank::compiled()).startsWith("{\n  \"format\": 1,\n"));
+    }
+
     // A retired question stays in its place in the file and is asked nowhere:
     // the work's others keep their numbers, revisions and rules.
     void retiredQuestionsAreKeptNotAsked()
@@ -249,7 +289,14 @@ private slots:
             QVERIFY(q.text != work9->questions[2].text);
         }
         QCOMPARE(read->questions[2].text, work9->questions[3].text);
-        QCOMPARE(reading.bank->revision(lab, 3), 4);
+        // Records name a question by its place: the retired one's stays
+        // taken, the next keeps its number 4.
+        QCOMPARE(reading.bank->placeOf(lab, 2), 2);
+        QCOMPARE(reading.bank->placeOf(lab, 3), 4);
+        QCOMPARE(reading.bank->revision(lab, 4), 4);
+        QCOMPARE(reading.bank->placeCount(lab), work9->questionCount());
+        QVERIFY(reading.bank->version(lab, 3, 1));
+        QCOMPARE(reading.bank->version(lab, 3, 1)->text, work9->questions[2].text);
         QCOMPARE(int(bank::firstFault(*reading.bank).rule), int(Rule::none));
 
         const std::vector<bank::WorkText> works = reading.bank->works();
@@ -350,7 +397,7 @@ private slots:
         QTest::newRow("cut short") << whole.left(whole.size() / 2) << u"не JSON"_qs;
         QTest::newRow("a list") << QByteArray("[]") << u"не объект"_qs;
         QTest::newRow("a newer format")
-            << changed([](QJsonObject &f) { f.insert(u"format"_qs, 2); }) << u"формат 2 новее"_qs;
+            << changed([](QJsonObject &f) { f.insert(u"format"_qs, 3); }) << u"формат 3 новее"_qs;
         QTest::newRow("a format in words")
             << changed([](QJsonObject &f) { f.insert(u"format"_qs, u"1"_qs); })
             << u"«format» — не целое"_qs;
@@ -413,6 +460,49 @@ private slots:
         QTest::newRow("retired not a truth value")
             << inQuestion([](QJsonObject &q) { q.insert(u"retired"_qs, 1); })
             << u"«retired» — не true или false"_qs;
+        // Earlier revisions: only in the format that has them, each a
+        // question's own form, oldest first and below the current one.
+        const auto earlier = [&](int format, int revision, const QJsonValue &list) {
+            return changed([=](QJsonObject &f) {
+                f.insert(u"format"_qs, format);
+                changeQuestion(f, Work9, 2, [&](QJsonObject &q) {
+                    q.insert(u"revision"_qs, revision);
+                    q.insert(u"earlier"_qs, list);
+                });
+            });
+        };
+        const auto before = [](int revision) {
+            return QJsonObject {{u"revision"_qs, revision},
+                                {u"text"_qs, u"Прежний текст вопроса о пыли?"_qs},
+                                {u"answers"_qs, QJsonArray {u"а"_qs, u"б"_qs, u"в"_qs, u"г"_qs}},
+                                {u"source"_qs, u"ГОСТ 12.1.005-88"_qs}};
+        };
+        QTest::newRow("earlier revisions in the first format")
+            << earlier(1, 2, QJsonArray {before(1)}) << u"лишний ключ «earlier»"_qs;
+        QTest::newRow("earlier revisions not a list")
+            << earlier(2, 2, QJsonObject {}) << u"«earlier» — не список"_qs;
+        QTest::newRow("an earlier revision as high as the current")
+            << earlier(2, 2, QJsonArray {before(2)})
+            << u"«earlier», 1-я: «revision» — не целое число от 1 до 1"_qs;
+        QTest::newRow("earlier revisions out of order")
+            << earlier(2, 5, QJsonArray {before(3), before(2)}) << u"«earlier», 2-я: «revision»"_qs;
+        QTest::newRow("an earlier revision with three answers") << [&] {
+            QJsonObject three = before(1);
+            three.insert(u"answers"_qs, QJsonArray {u"а"_qs, u"б"_qs, u"в"_qs});
+            return earlier(2, 2, QJsonArray {three});
+        }() << u"«earlier», 1-я: «answers» — не список из четырёх"_qs;
+        QTest::newRow("an earlier revision with a key of its own") << [&] {
+            QJsonObject retired = before(1);
+            retired.insert(u"retired"_qs, true);
+            return earlier(2, 2, QJsonArray {retired});
+        }() << u"«earlier», 1-я: лишний ключ «retired»"_qs;
+        QTest::newRow("more earlier revisions than a file keeps") << [&] {
+            QJsonArray many;
+            for (int r = 1; r <= bank::BankFileMaxEarlier + 1; ++r) {
+                many.append(before(r));
+            }
+            return earlier(2, bank::BankFileMaxEarlier + 2, many);
+        }() << u"прежних редакций больше"_qs;
         QTest::newRow("nested deeper than any parser goes")
             << QByteArray(100000, '[') << u"не JSON"_qs;
         QTest::newRow("larger than any bank")

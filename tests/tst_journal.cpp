@@ -1012,13 +1012,25 @@ private slots:
     }
 
     // A test asked from a bank file: the record names the file's bank and
-    // each question's revision, and adds up against that file.
+    // each question by its place in the file and its revision, and adds up
+    // against that file. A retired question keeps its place: the ones after
+    // it keep their numbers.
     void aBankFilesTestRecordedWithItsRevisions()
     {
+        int lab = 0;
+        for (const bank::LabBlock &block : bank::compiled().blocks()) {
+            if (lab == 0 && block.questionCount() > bank::QuestionsPerBlockMin) {
+                lab = block.labNumber;
+            }
+        }
+        QVERIFY(lab > 0);
         std::vector<bank::WorkText> works = bank::compiled().works();
         for (bank::WorkText &w : works) {
-            for (bank::QuestionText &q : w.questions) {
-                q.revision = w.labNumber == 9 ? 4 : 1;
+            for (std::size_t at = 0; at < w.questions.size(); ++at) {
+                w.questions[at].revision = w.labNumber == lab ? 10 + int(at) : 1;
+            }
+            if (w.labNumber == lab) {
+                w.questions[0].retired = true;
             }
         }
         const QString id = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
@@ -1029,13 +1041,15 @@ private slots:
         config.on = true;
         config.folder = folder.path();
         auto recorder = std::make_unique<JournalRecorder>(config, Form2, Form3, spoolDir.path());
-        support::chooseLab(9);
+        support::chooseLab(lab);
         auto *form = Form2->findChild<StudentForm *>();
         QVERIFY(form && form->isVisible());
         form->Edit1->setText(QStringLiteral("Петров Пётр, ИБ-22"));
         form->Button1->click();
         QTRY_VERIFY(Form3->isVisible());
+        QStringList asked;
         for (int k = 1; k <= 6; ++k) {
+            asked << Form3->Label4->caption();
             (k % 2 ? rightButton() : wrongButton())->click();
         }
         QTRY_VERIFY(!Form3->Label10->caption().isEmpty());
@@ -1047,8 +1061,13 @@ private slots:
         const journal::Parsed parsed = journal::fromJson(readFile(folder.filePath(files.first())));
         QVERIFY2(parsed.record, qPrintable(parsed.problem));
         QCOMPARE(parsed.record->bankId, id);
-        for (const journal::Question &q : parsed.record->questions) {
-            QCOMPARE(q.revision, 4);
+        for (int i = 0; i < parsed.record->questions.size(); ++i) {
+            const journal::Question &q = parsed.record->questions[i];
+            QVERIFY(q.number >= 2);
+            QCOMPARE(q.revision, 10 + q.number - 1);
+            const bank::BankQuestion *named = bank::inUse().version(lab, q.number, q.revision);
+            QVERIFY(named);
+            QCOMPARE(bank::toQString(named->text), asked[i]);
         }
         QCOMPARE(journal::checkRecord(*parsed.record), QStringList());
         QCOMPARE(journal::gradeRecord(*parsed.record).right, 3);

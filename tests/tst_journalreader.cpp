@@ -70,6 +70,9 @@ journal::Record randomRecord(QRandomGenerator &random)
     }
     r.version = QStringLiteral("2.0.0");
     r.bankDate = QStringLiteral("2026-12-14");
+    if (random.bounded(2u)) {
+        r.bankId = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
+    }
     r.computer = randomText(random, 3);
     r.account = randomText(random, 2);
     r.student = randomText(random, random.bounded(10u) == 0 ? 300 : 6);
@@ -103,28 +106,14 @@ QString difference(const journal::Record &a, const journal::Record &b)
     const auto time = [](const QDateTime &t) {
         return QStringLiteral("%1%2").arg(t.toMSecsSinceEpoch()).arg(t.offsetFromUtc());
     };
-    const QStringList left {a.id,
-                            a.version,
-                            a.bankDate,
-                            a.computer,
-                            a.account,
-                            a.student,
-                            a.title,
-                            time(a.started),
-                            time(a.ended),
-                            a.grade,
-                            journal::endingName(a.endedBy)};
-    const QStringList right {b.id,
-                             b.version,
-                             b.bankDate,
-                             b.computer,
-                             b.account,
-                             b.student,
-                             b.title,
-                             time(b.started),
-                             time(b.ended),
-                             b.grade,
-                             journal::endingName(b.endedBy)};
+    const QStringList left {a.id,          a.version,  a.bankDate,
+                            a.bankId,      a.computer, a.account,
+                            a.student,     a.title,    time(a.started),
+                            time(a.ended), a.grade,    journal::endingName(a.endedBy)};
+    const QStringList right {b.id,          b.version,  b.bankDate,
+                             b.bankId,      b.computer, b.account,
+                             b.student,     b.title,    time(b.started),
+                             time(b.ended), b.grade,    journal::endingName(b.endedBy)};
     for (Size i = 0; i < left.size(); ++i) {
         if (left[i] != right[i]) {
             return QStringLiteral("field %1: %2 against %3").arg(i).arg(left[i], right[i]);

@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(lines.size(), 13);
         QCOMPARE(lines[1][0], QStringLiteral("9.1"));
         QCOMPARE(lines[7][0], QStringLiteral("10.1"));
-        QCOMPARE(lines[8][1], journalview::questionText(10, 2));
+        QCOMPARE(lines[8][1], journalview::questionText(journalview::findQuestion(10, 2)));
         QCOMPARE(lines[8][4], QStringLiteral("0,00")); // the share right
         QCOMPARE(lines[8][9], QStringLiteral("1")); // its first wrong answer, once
     }

@@ -16,6 +16,7 @@
 
 #include "bank/bank.h"
 #include "bank/bankfile.h"
+#include "bank/current.h"
 #include "bank/records.h"
 #include "commandline.h"
 #include "forms/qtcompat.h"
@@ -39,6 +40,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -461,6 +463,55 @@ private slots:
                                  + answerOf(10, 5, 0) + QStringLiteral("|неверно|")));
         QVERIFY(seen[5].endsWith(QStringLiteral("|—|") + answerOf(10, 6, 0)
                                  + QStringLiteral("|время истекло|45,0")));
+    }
+
+    // A question rewritten in the department's file: a test asked before
+    // shows the text and the right answer it was asked with, one asked after
+    // the new ones, each with its revision.
+    void aTestShowsTheFormAsked_data()
+    {
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("asked before the rewrite") << 1 << QString();
+        QTest::newRow("asked after it")
+            << 2 << QStringLiteral("9.3, ред. 2. Переписанный кафедрой вопрос о пыли?");
+    }
+    void aTestShowsTheFormAsked()
+    {
+        QFETCH(int, revision);
+        QFETCH(QString, shown);
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        std::string oldRight;
+        for (bank::WorkText &w : works) {
+            if (w.labNumber == 9) {
+                bank::QuestionText &q = w.questions[2];
+                oldRight = q.answers[0];
+                q.earlier.push_back({1, q.text, q.answers, q.source});
+                q.text = "Переписанный кафедрой вопрос о пыли?";
+                q.answers = {"новый верный", "неверный 1", "неверный 2", "неверный 3"};
+                q.revision = 2;
+            }
+        }
+        bank::setInUse(bank::Bank::make(bank::compiled().id(), std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        journal::Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9,
+                                          records::at(12, 15, 10), {1, 1, 1, 1, 1, 0});
+        r.bankId = bank::compiled().id();
+        for (journal::Question &q : r.questions) {
+            q.revision = 1;
+        }
+        r.questions[2].revision = revision;
+        r.questions[2].answer
+            = revision == 2 ? QStringLiteral("новый верный") : QString::fromStdString(oldRight);
+        const journal::Results results(records::entries({r}));
+        TestDialog dialog(results.entries()[0]);
+        QTableWidget *questions = dialog.questions();
+        const QString first = QStringLiteral("9.3. %1").arg(
+            bank::toQString(bank::compiled().find(9)->questions[2].text));
+        QCOMPARE(questions->item(2, 0)->text(), shown.isEmpty() ? first : shown);
+        QCOMPARE(questions->item(2, 2)->text(),
+                 revision == 2 ? QStringLiteral("новый верный") : QString::fromStdString(oldRight));
+        QCOMPARE(questions->item(2, 3)->text(), QStringLiteral("верно"));
     }
 
     // A question's figures beside its text, its source and its register

@@ -187,6 +187,81 @@ private slots:
         QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
     }
 
+    // Each question graded by the form it was asked in: a department's file
+    // made from the compiled bank keeps its id, so its revision 1 is the
+    // compiled text; an earlier form the file keeps grades its records too.
+    void gradedByTheFormAsked_data()
+    {
+        QTest::addColumn<bool>("compiledId");
+        QTest::addColumn<bool>("keepEarlier");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<bool>("newAnswer");
+        QTest::addColumn<int>("keyMark");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file of its own id, asked as rewritten")
+            << false << false << 2 << true << 1 << QString();
+        QTest::newRow("the compiled bank's id, asked as rewritten")
+            << true << false << 2 << true << 1 << QString();
+        QTest::newRow("the compiled bank's id, asked before the rewrite")
+            << true << false << 1 << false << 1 << QString();
+        QTest::newRow("the earlier form kept, asked in it")
+            << false << true << 1 << false << 1 << QString();
+        QTest::newRow("the earlier form kept, an answer it did not have")
+            << false << true << 1 << true << -1 << QStringLiteral("нет среди ответов");
+        QTest::newRow("no earlier form kept: taken as written")
+            << false << false << 1 << false << -1 << QString();
+    }
+    void gradedByTheFormAsked()
+    {
+        QFETCH(bool, compiledId);
+        QFETCH(bool, keepEarlier);
+        QFETCH(int, revision);
+        QFETCH(bool, newAnswer);
+        QFETCH(int, keyMark);
+        QFETCH(QString, reason);
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        std::string oldRight;
+        for (bank::WorkText &w : works) {
+            if (w.labNumber == 9) {
+                bank::QuestionText &q = w.questions[2];
+                oldRight = q.answers[0];
+                if (keepEarlier) {
+                    q.earlier.push_back({1, q.text, q.answers, q.source});
+                }
+                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
+                q.answers = {"новый верный ответ", "первый неверный", "второй неверный",
+                             "третий неверный"};
+                q.revision = 2;
+            }
+        }
+        const QString id = compiledId ? bank::compiled().id()
+                                      : QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
+        bank::setInUse(bank::Bank::make(id, std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
+                                 {1, 1, 1, 1, 1, 0});
+        r.bankId = id;
+        for (journal::Question &q : r.questions) {
+            q.revision = 1;
+        }
+        r.questions[2].revision = revision;
+        r.questions[2].answer
+            = newAnswer ? QStringLiteral("новый верный ответ") : QString::fromStdString(oldRight);
+        const QStringList reasons = journal::checkRecord(r);
+        if (reason.isEmpty()) {
+            QCOMPARE(reasons, QStringList());
+        } else {
+            QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+        }
+        QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
+        // The teacher's window shows the text it was asked with.
+        const bank::BankQuestion *shown = journalview::findQuestion(r, r.questions[2]);
+        QCOMPARE(shown != nullptr, compiledId || keepEarlier || revision == 2);
+        if (shown) {
+            QCOMPARE(bank::toQString(shown->text).startsWith(u"Переписанный"), revision == 2);
+        }
+    }
+
     // A rewritten question's figures apart from its first form's, each
     // with the text it was asked in.
     void aRewrittenQuestionsFiguresApart()
