@@ -352,9 +352,9 @@ int main(int argc, char *argv[])
         }
     }
     // Records of the department's bank file are checked against it.
-    if (const QString problem = journal::useBankFile(journal::systemConfig().bankFile);
-        !problem.isEmpty()) {
-        say(problem);
+    if (const journal::BankFileUse use = journal::useBankFile(journal::systemConfig().bankFile);
+        !use.problem.isEmpty()) {
+        say(QStringLiteral("bank: %1: %2").arg(use.path, use.problem));
     }
     journal::Spool spool(spoolFolder);
     // The folder is the service's, read by the teachers' group: no one else.

@@ -103,17 +103,21 @@ int gradeRankOf(int right, int counted)
     return bank::GradeCount - 1;
 }
 
-QString useBankFile(const QString &path)
+BankFileUse useBankFile(const QString &path)
 {
+    BankFileUse use;
+    use.path = path;
     if (path.isEmpty()) {
-        return {};
+        return use;
     }
     bank::BankReading reading = bank::readBankFile(path);
     if (!reading.bank) {
-        return QStringLiteral("bank: %1: %2").arg(path, reading.problem);
+        use.problem = reading.problem;
+        return use;
     }
+    use.questions = reading.bank->questionCount();
     bank::setInUse(std::move(reading.bank));
-    return {};
+    return use;
 }
 
 QStringList checkRecord(const Record &r)

@@ -42,10 +42,15 @@ using Cancellations = QHash<int, Cancel>; // by placeOf
 inline constexpr int EndedAheadSeconds = 5 * 60;
 
 // The bank file the lab computers ask (the configuration's [bank] file=),
-// taken for checking their records beside the compiled bank; what is wrong
-// with it, or empty. Without it, a file bank's records are checked in all
-// but their answers.
-QString useBankFile(const QString &path);
+// taken for checking their records beside the compiled bank. Without it, a
+// file bank's records are checked in all but their answers.
+struct BankFileUse
+{
+    QString path; // empty: none named, the compiled bank alone
+    QString problem; // why it is not taken; empty where it is
+    int questions = 0; // those it asks, where taken
+};
+BankFileUse useBankFile(const QString &path);
 
 // What does not add up in a record, in the teacher's words; nothing when it does.
 QStringList checkRecord(const Record &record);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -76,6 +78,27 @@ struct Owned
         return q;
     }
 };
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// What is at path now, to tell a change behind the page: its bytes' hash,
+// empty where there is no file, and a mark no hash equals where it is not a
+// file that reads.
+QByteArray fingerprint(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        return QByteArrayLiteral("unreadable");
+    }
+    return hashOf(file.read(bank::BankFileMaxBytes + 1));
+}
 
 QLabel *faultLabel(QWidget *parent)
 {
@@ -285,6 +308,7 @@ void BankPage::setConfiguredFile(const QString &path)
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
         // The department's file to be: «Сохранить» makes it from the compiled bank.
         m_path = path;
+        m_seen.clear();
         load(bank::compiled().id(), bank::compiled().works());
         say(QStringLiteral("Файла %1 ещё нет: показаны вопросы встроенного банка, «Сохранить» "
                            "запишет их в него.")
@@ -322,6 +346,7 @@ bool BankPage::openFile(const QString &path)
         return false;
     }
     m_path = path;
+    m_seen = hashOf(bytes);
     load(reading.bank->id(), reading.bank->works());
     const bank::Finding finding = bank::firstFault(*reading.bank);
     say(finding.rule == bank::Rule::none
@@ -871,6 +896,9 @@ bool BankPage::saveAs(const QString &path)
         say(QStringLiteral("Не сохранено: %1.").arg(bank::findingText(finding)));
         return false;
     }
+    if (!mayWriteOver(path)) {
+        return false;
+    }
     // The file as it was, beside it, written whole before the new one.
     if (QFileInfo(path).isFile()) {
         QFile old(path);
@@ -907,6 +935,7 @@ bool BankPage::saveAs(const QString &path)
     const int work = m_work;
     const int question = m_question;
     m_path = path;
+    m_seen = hashOf(bank::bankFileJson(*bank));
     load(m_id, works);
     if (QTreeWidgetItem *item = m_tree->topLevelItem(work)) {
         m_tree->setCurrentItem(question >= 0 ? item->child(question) : item);
@@ -917,6 +946,55 @@ bool BankPage::saveAs(const QString &path)
             .arg(QDir::toNativeSeparators(previousPath(path))));
     emit saved(path);
     return true;
+}
+
+bool BankPage::mayWriteOver(const QString &path)
+{
+    // Another file than the one open: the save dialog has asked of it.
+    if (m_path.isEmpty()
+        || QFileInfo(path).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath()) {
+        return true;
+    }
+    // A save from elsewhere can still land between this look and the new
+    // file's rename: a moment's race, where without the look it was the
+    // whole of an editing session.
+    const QByteArray now = fingerprint(path);
+    if (now == m_seen) {
+        return true;
+    }
+    const QString file = QDir::toNativeSeparators(path);
+    const bool removed = now.isEmpty();
+    QString what;
+    if (removed) {
+        what = QStringLiteral("Файл банка %1 удалён с тех пор, как открыт (другим "
+                              "преподавателем или программой).");
+    } else if (m_seen.isEmpty()) {
+        what = QStringLiteral("Файл банка %1 создан с тех пор, как открыта эта страница (другим "
+                              "преподавателем или программой).");
+    } else {
+        what = QStringLiteral("Файл банка %1 изменён с тех пор, как открыт (другим "
+                              "преподавателем или программой).");
+    }
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Сохранение банка"), what.arg(file),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    ask.setInformativeText(
+        removed ? QStringLiteral("Сохранить — записать его снова, с правкой этой страницы; "
+                                 "отменить — ничего не записывать.")
+                : QStringLiteral("Сохранить поверх — его изменения пропадут из банка (сам файл "
+                                 "останется как %1); отменить — ничего не записывать, чтобы "
+                                 "открыть его заново и повторить правку.")
+                      .arg(QDir::toNativeSeparators(previousPath(path))));
+    ask.button(QMessageBox::Save)
+        ->setText(removed ? QStringLiteral("&Сохранить") : QStringLiteral("Сохранить &поверх"));
+    ask.button(QMessageBox::Cancel)->setText(QStringLiteral("&Отменить"));
+    ask.setDefaultButton(QMessageBox::Cancel);
+    if (ask.exec() == QMessageBox::Save) {
+        return true;
+    }
+    say(QStringLiteral("Не сохранено: файл %1 %2 с тех пор, как открыт. Правка осталась на "
+                       "странице: «Сохранить как…» запишет её в другой файл.")
+            .arg(file, removed ? QStringLiteral("удалён") : QStringLiteral("изменён")));
+    return false;
 }
 
 bool BankPage::showQuestion(int labNumber, const QString &text, int number)

@@ -39,6 +39,10 @@ public:
     bool openFile(const QString &path);
     // Checked, then written whole with the previous file kept beside it as
     // NAME.previous. False where a rule is broken or the file not written.
+    // Where the open file was changed or removed behind the page since it
+    // was read or last saved (another teacher's window), asked first:
+    // false, nothing written, the edits kept, if the teacher does not
+    // write over it.
     bool save();
     bool saveAs(const QString &path);
     // Moodle XML (.xml) or GIFT questions added to the works they name, each
@@ -105,6 +109,9 @@ private:
     void chooseImport();
     void chooseSavePath();
     void setModified(bool modified);
+    // Whether the file at path is as the page last saw it, else whether to
+    // write over it all the same.
+    bool mayWriteOver(const QString &path);
     void say(const QString &text);
     std::vector<bank::WorkText> texts() const;
     bank::QuestionText questionText(const Question &q) const;
@@ -114,6 +121,9 @@ private:
     QString m_path;
     QString m_id;
     std::vector<bank::WorkText> m_base; // as read or last saved
+    // The file at m_path as read or last saved: its bytes' hash, empty where
+    // there was none. Bytes, not times: a share's times are too coarse.
+    QByteArray m_seen;
     std::vector<Work> m_works;
     int m_work = -1;
     int m_question = -1;

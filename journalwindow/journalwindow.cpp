@@ -310,6 +310,14 @@ void JournalWindow::setLookInterval(int ms)
     }
 }
 
+void JournalWindow::setBankFileUse(const journal::BankFileUse &use)
+{
+    m_bankUse = use;
+    if (m_last) {
+        m_problemsPage->setData(*m_last, m_config, m_bankUse);
+    }
+}
+
 void JournalWindow::lookAgain()
 {
     // Not over a reading or a decision, nor while an export reads the data.
@@ -391,7 +399,7 @@ void JournalWindow::folderLoaded(const std::shared_ptr<const LoadedFolder> &fold
     m_last = folder;
     m_data = folder->results;
     m_resultsPage->setData(m_data, sameFolder, folder->arrived);
-    m_problemsPage->setData(*folder, m_config);
+    m_problemsPage->setData(*folder, m_config, m_bankUse);
     m_sheetPage->setData(*folder, sameFolder);
 
     const int faulty

@@ -7,6 +7,7 @@
 #include "journalview/folderloader.h"
 
 #include "journal/config.h"
+#include "journal/regrade.h"
 
 #include <QMainWindow>
 
@@ -47,6 +48,9 @@ public:
     // How often the open folder is looked at for new tests (a share sends
     // no notice of them); 0: never.
     void setLookInterval(int ms);
+    // The bank file the records are checked against, as the program took it
+    // at start: said on «Неполадки».
+    void setBankFileUse(const journal::BankFileUse &use);
     static constexpr int LookInterval = 4000;
 
     // The folder a teacher opens first: the one chosen last time, else the
@@ -108,6 +112,7 @@ private:
     bool m_useIndex = true;
     QTimer *m_look = nullptr;
     journal::Config m_config;
+    journal::BankFileUse m_bankUse;
     FolderLoader *m_loader = nullptr;
     std::shared_ptr<const LoadedFolder> m_last;
     std::shared_ptr<const journal::Results> m_data;

@@ -213,9 +213,9 @@ int main(int argc, char *argv[])
         break;
     }
     // Records of the department's bank file are checked against it.
-    if (const QString problem = journal::useBankFile(journal::systemConfig().bankFile);
-        !problem.isEmpty()) {
-        say(problem);
+    const journal::BankFileUse bankUse = journal::useBankFile(journal::systemConfig().bankFile);
+    if (!bankUse.problem.isEmpty()) {
+        say(QStringLiteral("bank: %1: %2").arg(bankUse.path, bankUse.problem));
     }
     const bool pdf = arguments.command == journalcli::Command::ResultsPdf
         || (arguments.command == journalcli::Command::Sheet
@@ -254,6 +254,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(TAMVIRON_JOURNAL_APP_ID));
     JournalWindow window;
     window.setUseIndex(!arguments.noIndex);
+    window.setBankFileUse(bankUse);
     window.show();
     const QString folder
         = arguments.folder.isEmpty() ? JournalWindow::startFolder() : arguments.folder;

@@ -278,7 +278,8 @@ void ProblemsPage::assign()
     }
 }
 
-void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &config)
+void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &config,
+                           const journal::BankFileUse &bank)
 {
     m_data = folder.results;
     const journal::Results &results = *m_data;
@@ -405,6 +406,19 @@ void ProblemsPage::setData(const LoadedFolder &folder, const journal::Config &co
     }
     for (const QString &problem : config.problems) {
         setup << QStringLiteral("<b>Настройка журнала: %1.</b>").arg(problem.toHtmlEscaped());
+    }
+    // Not counted in the title, as the configuration's own problems are not.
+    if (bank.path.isEmpty()) {
+        setup << QStringLiteral("Банк: встроенный.");
+    } else if (!bank.problem.isEmpty()) {
+        setup << QStringLiteral("<b>Файл банка %1 не прочитан: %2.</b> Записи проверяются по "
+                                "встроенному банку.")
+                     .arg(native(bank.path), bank.problem.toHtmlEscaped());
+    } else {
+        setup << QStringLiteral("Банк этого компьютера: файл %1 (вопросов %2); записи "
+                                "проверяются по нему.")
+                     .arg(native(bank.path))
+                     .arg(bank.questions);
     }
     const journal::ContextReading &context = folder.context;
     if (context.rosterPath.isEmpty()) {

@@ -2,12 +2,14 @@
 // believed. The tests whose records do not add up by the bank (they count
 // nowhere until accepted), the names the roster does not know (to say who
 // they are), the files of the folder that are not tests, and whether this
-// computer's own journal, its roster and the teachers' decisions were read.
+// computer's own journal, its bank file, its roster and the teachers'
+// decisions were read.
 #pragma once
 
 #include "page.h"
 
 #include "journal/config.h"
+#include "journal/regrade.h"
 #include "journal/results.h"
 
 #include <memory>
@@ -24,8 +26,10 @@ class ProblemsPage : public JournalPage
 public:
     explicit ProblemsPage(QWidget *parent = nullptr);
 
-    // The page's title counts what is there to look at.
-    void setData(const LoadedFolder &folder, const journal::Config &config);
+    // The page's title counts what is there to look at. bank: the bank file
+    // the records are checked against, as the program took it at start.
+    void setData(const LoadedFolder &folder, const journal::Config &config,
+                 const journal::BankFileUse &bank);
 
     QTableWidget *table() const { return m_problems; }
     QTableWidget *unsound() const { return m_unsound; }

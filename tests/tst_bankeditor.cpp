@@ -1,7 +1,8 @@
 // «Банк» as a teacher uses it, in the test process and driven by keys: a
 // question rewritten and saved, the file read back by the program's own
 // reader; each broken rule said beside its field and saving refused; retire
-// and restore; a file that cannot be written; the test window's preview.
+// and restore; a file that cannot be written; a file another teacher changed
+// behind the page; the test window's preview.
 #include "journalwindow/bankpage.h"
 
 #include "bank/bankfile.h"
@@ -9,14 +10,17 @@
 #include "bank/records.h"
 #include "forms/qtcompat.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -110,6 +114,22 @@ void press(QWidget *button)
     QTest::keyClick(button, Qt::Key_Space);
 }
 
+// The bank as another teacher's window saved it: one question rewritten.
+QByteArray othersBank()
+{
+    std::vector<bank::WorkText> works = bank::compiled().works();
+    works.front().questions.front().text = "Какой документ переписал другой преподаватель?";
+    works.front().questions.front().revision = 2;
+    return bank::bankFileJson(*bank::Bank::make(bank::compiled().id(), std::move(works)));
+}
+
+// What a save asked, where it asked.
+struct Asked
+{
+    QString text; // empty: nothing asked
+    bool cancelFirst = false; // the button Enter presses is the one that writes nothing
+};
+
 } // namespace
 
 class TestBankEditor : public QObject
@@ -128,6 +148,31 @@ class TestBankEditor : public QObject
             qFatal("no %s on the page", name);
         }
         return found;
+    }
+
+    // «Сохранить» pressed, the question it asks answered once it is up, for
+    // at most five seconds.
+    Asked saveAnswering(QMessageBox::StandardButton answer)
+    {
+        Asked asked;
+        QTimer answering;
+        int tries = 0;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answering.stop();
+                asked.text = box->text() + u'\n' + box->informativeText();
+                asked.cancelFirst = box->defaultButton() == box->button(QMessageBox::Cancel);
+                box->button(answer)->click();
+            } else if (++tries > 100) {
+                answering.stop();
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                }
+            }
+        });
+        answering.start(50);
+        press(child<QPushButton>("saveBank"));
+        return asked;
     }
 
 private slots:
@@ -455,6 +500,116 @@ private slots:
         QCOMPARE(m_page->path(), m_path);
         QVERIFY(m_page->isModified());
         QCOMPARE(fileBytes(m_path), m_original);
+    }
+
+    void aFileChangedBehindThePage_data()
+    {
+        QTest::addColumn<bool>("fileAtOpen"); // else the configured file, not made yet
+        QTest::addColumn<bool>("savedFirst"); // the page saved once before the change
+        QTest::addColumn<QString>("change"); // "same" bytes again, "other" bytes, "removed"
+        QTest::addColumn<int>("answer"); // QMessageBox::StandardButton
+        QTest::addColumn<QString>("asked"); // what the question says; empty: none
+        QTest::addColumn<bool>("written");
+        const int save = QMessageBox::Save;
+        const int cancel = QMessageBox::Cancel;
+        QTest::newRow("unchanged: saved, nothing asked")
+            << true << false << QString() << cancel << QString() << true;
+        QTest::newRow("the same bytes written again: nothing asked")
+            << true << false << u"same"_qs << cancel << QString() << true;
+        QTest::newRow("changed, cancelled: the other's file kept")
+            << true << false << u"other"_qs << cancel << u"изменён"_qs << false;
+        QTest::newRow("changed, written over: the other's kept as the previous")
+            << true << false << u"other"_qs << save << u"изменён"_qs << true;
+        QTest::newRow("saved by the page, saved again: nothing asked")
+            << true << true << QString() << cancel << QString() << true;
+        QTest::newRow("changed after the page's own save, cancelled")
+            << true << true << u"other"_qs << cancel << u"изменён"_qs << false;
+        QTest::newRow("removed, cancelled: nothing written")
+            << true << false << u"removed"_qs << cancel << u"удалён"_qs << false;
+        QTest::newRow("removed, saved: written anew")
+            << true << false << u"removed"_qs << save << u"удалён"_qs << true;
+        QTest::newRow("none then, none now: made, nothing asked")
+            << false << false << QString() << cancel << QString() << true;
+        QTest::newRow("made behind the page, cancelled")
+            << false << false << u"other"_qs << cancel << u"создан"_qs << false;
+        QTest::newRow("made behind the page, written over")
+            << false << false << u"other"_qs << save << u"создан"_qs << true;
+    }
+
+    // Two teachers' windows on one file: a save over a file that changed
+    // since the page read or saved it asks first; cancelled, the other's
+    // file stays byte for byte and the edit stays on the page.
+    void aFileChangedBehindThePage()
+    {
+        QFETCH(bool, fileAtOpen);
+        QFETCH(bool, savedFirst);
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, written);
+        QString path = m_path;
+        if (!fileAtOpen) {
+            path = m_dir.filePath(u"not-yet.json"_qs);
+            QFile::remove(path);
+            QFile::remove(BankPage::previousPath(path));
+            m_page->setConfiguredFile(path);
+        }
+        const int lab = workOfMoreThanSix();
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 2)));
+        auto *text = child<QPlainTextEdit>("questionText");
+        if (savedFirst) {
+            retype(text, u"Какую нейтраль называют изолированной?"_qs);
+            const Asked first = saveAnswering(QMessageBox::Cancel);
+            QVERIFY2(first.text.isEmpty(), qPrintable(first.text));
+            QVERIFY2(!m_page->isModified(), qPrintable(m_page->statusText()));
+        }
+        const QString edit = u"Какую нейтраль называют глухозаземлённой?"_qs;
+        retype(text, edit);
+
+        if (change == u"same") {
+            QVERIFY(writeFile(path, fileBytes(path)));
+        } else if (change == u"other") {
+            QVERIFY(writeFile(path, othersBank()));
+        } else if (change == u"removed") {
+            QVERIFY(QFile::remove(path));
+        }
+        const bool was = QFile::exists(path);
+        const QByteArray before = fileBytes(path);
+        const QString previous = BankPage::previousPath(path);
+        const bool previousWas = QFile::exists(previous);
+        const QByteArray previousBefore = fileBytes(previous);
+
+        const Asked got = saveAnswering(QMessageBox::StandardButton(answer));
+        if (asked.isEmpty()) {
+            QVERIFY2(got.text.isEmpty(), qPrintable(got.text));
+        } else {
+            QVERIFY2(got.text.contains(asked), qPrintable(got.text));
+            QVERIFY2(got.text.contains(QDir::toNativeSeparators(path)), qPrintable(got.text));
+            QVERIFY(got.cancelFirst);
+        }
+        QCOMPARE(m_page->isModified(), !written);
+        if (!written) {
+            QVERIFY2(m_page->statusText().startsWith(u"Не сохранено"_qs),
+                     qPrintable(m_page->statusText()));
+            QCOMPARE(QFile::exists(path), was);
+            QCOMPARE(fileBytes(path), before);
+            QCOMPARE(QFile::exists(previous), previousWas);
+            QCOMPARE(fileBytes(previous), previousBefore);
+            QCOMPARE(text->toPlainText(), edit);
+            return;
+        }
+        const bank::BankReading reading = bank::readBankFile(path);
+        QVERIFY2(reading.bank, qPrintable(m_page->statusText() + reading.problem));
+        QCOMPARE(bank::toQString(reading.bank->find(lab)->questions[1].text), edit);
+        // The file the save wrote over, whoever wrote it, beside it.
+        QCOMPARE(QFile::exists(previous), was || previousWas);
+        QCOMPARE(fileBytes(previous), was ? before : previousBefore);
+
+        // Written: what the page saw is its own file again.
+        retype(text, u"Какую нейтраль называют заземлённой через резистор?"_qs);
+        const Asked again = saveAnswering(QMessageBox::Cancel);
+        QVERIFY2(again.text.isEmpty(), qPrintable(again.text));
+        QVERIFY(!m_page->isModified());
     }
 
     // The configuration names a file not made yet: the compiled bank's texts,

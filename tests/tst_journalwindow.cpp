@@ -20,6 +20,7 @@
 #include "bank/records.h"
 #include "commandline.h"
 #include "forms/qtcompat.h"
+#include "journal/regrade.h"
 #include "pdf.h"
 #include "records.h"
 
@@ -1025,6 +1026,76 @@ private slots:
         QCOMPARE(window.resultsModel()->rowCount(), 0);
         QVERIFY(window.problemsPage()->setup()->text().contains(
             QStringLiteral("не удалось прочесть: папки нет")));
+    }
+
+    void theBankFileSaid_data()
+    {
+        QTest::addColumn<bool>("named"); // by the configuration
+        QTest::addColumn<QByteArray>("bytes"); // the file; null: not there
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("bold");
+        const QByteArray sound = bank::bankFileJson(bank::compiled());
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        bank::QuestionText &first = works.front().questions.front();
+        first.answers[1] = first.answers[0];
+        const QByteArray broken
+            = bank::bankFileJson(*bank::Bank::make(bank::compiled().id(), std::move(works)));
+        QTest::newRow("a sound file: the records checked against it")
+            << true << sound
+            << QStringLiteral("(вопросов %1); записи проверяются по нему")
+                   .arg(bank::compiled().questionCount())
+            << false;
+        QTest::newRow("a rule broken: which, and the compiled bank")
+            << true << broken
+            << QStringLiteral("не прочитан: работа %1, вопрос 1: ")
+                   .arg(bank::compiled().blocks().front().labNumber)
+            << true;
+        QTest::newRow("cut short")
+            << true << sound.left(1000) << u"не прочитан: не JSON"_qs << true;
+        QTest::newRow("not there") << true << QByteArray() << u"не прочитан: файла нет"_qs << true;
+        QTest::newRow("none named: the compiled bank")
+            << false << QByteArray() << u"Банк: встроенный."_qs << false;
+    }
+
+    // «Неполадки» says which bank the records are checked against, and why
+    // not the department's file where it could not be taken, as the program
+    // took it at start. Not counted among the problems, as the
+    // configuration's own are not.
+    void theBankFileSaid()
+    {
+        QFETCH(bool, named);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QFETCH(bool, bold);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"bank.json"_qs);
+        if (!bytes.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        const auto compiledAgain = qScopeGuard([] { bank::setInUse(nullptr); });
+        const journal::BankFileUse use = journal::useBankFile(named ? path : QString());
+        JournalWindow window;
+        window.setBankFileUse(use);
+        QVERIFY(openOn(window, m_folder));
+        const QStringList lines = window.problemsPage()->setup()->text().split(u"<br>"_qs);
+        const QStringList bankLines = lines.filter(QRegularExpression(u"[Бб]анк"_qs));
+        QCOMPARE(bankLines.size(), 1);
+        const QString line = bankLines.front();
+        QVERIFY2(line.contains(said), qPrintable(line));
+        QCOMPARE(line.startsWith(u"<b>"_qs), bold);
+        if (named) {
+            QVERIFY2(line.contains(QDir::toNativeSeparators(path).toHtmlEscaped()),
+                     qPrintable(line));
+        }
+        if (bold) {
+            QVERIFY2(line.endsWith(u"Записи проверяются по встроенному банку."_qs),
+                     qPrintable(line));
+        }
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.problemsPage())),
+                 QStringLiteral("&Неполадки (1)"));
     }
 
     // A record that does not add up is marked on its own line in every list
