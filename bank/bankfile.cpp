@@ -368,25 +368,33 @@ BankReading parseBankFile(const QByteArray &bytes)
     return {Bank::make(id.toString(QUuid::WithoutBraces), std::move(works)), {}, {}};
 }
 
-BankReading readBankFile(const QString &path)
+BankFileBytes readBankFileBytes(const QString &path)
 {
     // Not a pipe or a device, which a read could wait on for ever.
     const QFileInfo info(path);
     if (!info.exists()) {
-        return refused(QStringLiteral("файла нет"));
+        return {{}, QStringLiteral("файла нет")};
     }
     if (!info.isFile()) {
-        return refused(QStringLiteral("не обычный файл"));
+        return {{}, QStringLiteral("не обычный файл")};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return refused(QStringLiteral("не читается (%1)").arg(file.errorString()));
+        return {{}, QStringLiteral("не читается (%1)").arg(file.errorString())};
     }
-    const QByteArray bytes = file.read(BankFileMaxBytes + 1);
+    QByteArray bytes = file.read(BankFileMaxBytes + 1);
     if (bytes.size() > BankFileMaxBytes) {
-        return refused(QStringLiteral("файл больше %1 байт").arg(BankFileMaxBytes));
+        return {{}, QStringLiteral("файл больше %1 байт").arg(BankFileMaxBytes)};
     }
-    BankReading reading = parseBankFile(bytes);
+    return {std::move(bytes), {}};
+}
+
+BankReading bankFromFileBytes(const BankFileBytes &file)
+{
+    if (!file.problem.isEmpty()) {
+        return refused(file.problem);
+    }
+    BankReading reading = parseBankFile(file.bytes);
     if (!reading.bank) {
         return reading;
     }
@@ -396,6 +404,11 @@ BankReading readBankFile(const QString &path)
         reading.bank.reset();
     }
     return reading;
+}
+
+BankReading readBankFile(const QString &path)
+{
+    return bankFromFileBytes(readBankFileBytes(path));
 }
 
 bool saveBankFile(const Bank &bank, const QString &path, QString *error)

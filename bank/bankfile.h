@@ -40,7 +40,25 @@ QByteArray bankFileJson(const Bank &bank);
 // its rules.
 BankReading parseBankFile(const QByteArray &bytes);
 
-// The file read (at most BankFileMaxBytes), parsed and checked by the rules.
+// A bank file's bytes, or why they could not be had.
+struct BankFileBytes
+{
+    QByteArray bytes;
+    // Empty where the bytes were read.
+    QString problem;
+};
+
+// The file's bytes: a plain file (a link is followed to it), at most
+// BankFileMaxBytes. The only part of reading a bank file that touches the
+// file system, so the part that can wait on a share that does not answer.
+BankFileBytes readBankFileBytes(const QString &path);
+
+// The bytes parsed and checked by the rules; a read that failed, refused
+// for its problem.
+BankReading bankFromFileBytes(const BankFileBytes &file);
+
+// The file read (at most BankFileMaxBytes), parsed and checked by the rules:
+// bankFromFileBytes(readBankFileBytes(path)).
 BankReading readBankFile(const QString &path);
 
 // Written whole or not at all: a reader sees the old file or the new one.

@@ -6,6 +6,7 @@
 #include "bank/bankfile.h"
 #include "forms/application.h"
 
+#include "bankfetch.h"
 #include "journalrecorder.h"
 
 #include <QApplication>
@@ -67,11 +68,22 @@ void quitOnTermination()
 
 QString chooseBank(const QString &path)
 {
+    return chooseBank(path, path.isEmpty() ? bank::BankFileBytes() : bank::readBankFileBytes(path));
+}
+
+QString chooseBank(const QString &path, const std::optional<bank::BankFileBytes> &file)
+{
     bank::setInUse(nullptr);
     if (path.isEmpty()) {
         return {};
     }
-    bank::BankReading reading = bank::readBankFile(path);
+    bank::BankReading reading;
+    if (file) {
+        reading = bank::bankFromFileBytes(*file);
+    } else {
+        reading.problem = QStringLiteral("не прочитан за %1 с")
+                              .arg(static_cast<qlonglong>(BankFileWait.count()));
+    }
     if (reading.bank) {
         const TextFit fit = firstUnfitText(*Form3, *reading.bank, &bank::compiled());
         if (fit.finding.rule != bank::Rule::none) {
@@ -101,18 +113,22 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
     QCoreApplication::setApplicationName(QStringLiteral("tamviron"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TAMVIRON_APP_ID));
 
+    // The journal, only where the system's configuration names a folder:
+    // without one the program reads and writes nothing more. Read first, so
+    // that a bank file it names is read while the windows are made.
+    const journal::Config config = journal::systemConfig();
+    BankFileFetch bankFile(config.bankFile);
+
     forms::Application::Initialize();
     forms::Application::setTitle(QStringLiteral("Тамвирон. Версия 2 NEW!"));
     forms::Application::setIcon(QIcon(QPixmap(flask_xpm)));
     forms::Application::CreateForm(Form2);
     forms::Application::CreateForm(Form3);
-    // The journal, only where the system's configuration names a folder:
-    // without one the program reads and writes nothing more.
-    const journal::Config config = journal::systemConfig();
     for (const QString &problem : config.problems) {
         std::fprintf(stderr, "tamviron: journal: %s\n", qUtf8Printable(problem));
     }
-    if (const QString said = chooseBank(config.bankFile); !said.isEmpty()) {
+    if (const QString said = chooseBank(config.bankFile, bankFile.wait(BankFileWait));
+        !said.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(said));
     }
     std::unique_ptr<JournalRecorder> recorder;

@@ -1,9 +1,12 @@
 // The program's start-up, callable from the main routine and from test probes.
 #pragma once
 
+#include "bank/bankfile.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TForm2;
 extern TForm2 *Form2;
@@ -23,3 +26,6 @@ int runTamviron(int argc, char *argv[], const std::function<void()> &afterCreate
 // compiled bank. Returns the line said on standard error when the file is
 // not asked; empty when it is, or when path is.
 QString chooseBank(const QString &path);
+// The same for the file's bytes as read; none: they were not read within
+// BankFileWait, and the compiled bank is asked.
+QString chooseBank(const QString &path, const std::optional<bank::BankFileBytes> &file);

@@ -9,6 +9,7 @@
 #include "bank/bankfile.h"
 #include "bank/interchange.h"
 #include "journal/config.h"
+#include "start/bankfetch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +22,10 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -87,6 +91,34 @@ QByteArray bytesOf(const QJsonObject &file)
 {
     return QJsonDocument(file).toJson();
 }
+
+// A read held until the test lets it go, as on a share that does not
+// answer; at most for a while, so that a fault cannot hang the suite.
+struct HeldRead
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    bool ended = false;
+
+    void hold()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [this] { return letGo; });
+        ended = true;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool hasEnded()
+    {
+        const std::lock_guard lock(mutex);
+        return ended;
+    }
+};
 
 // A change made to the compiled bank's file.
 using Change = std::function<void(QJsonObject &)>;
@@ -618,6 +650,11 @@ private slots:
         } else if (bytes != "missing") {
             QVERIFY(writeFile(file, bytes));
         }
+        // Read on the start's own thread, the file is said as when read here.
+        BankFileFetch fetch(file);
+        const std::optional<bank::BankFileBytes> fetched = fetch.wait(BankFileWait);
+        QVERIFY(fetched);
+        QCOMPARE(chooseBank(file, fetched), chooseBank(file));
         const QString line = chooseBank(file);
         QVERIFY(bank::inUse().isCompiled());
         QVERIFY2(
@@ -650,7 +687,8 @@ private slots:
         }
         const QString name = path(u"good.json"_qs);
         QVERIFY(writeFile(name, bytesOf(file)));
-        QCOMPARE(chooseBank(name), QString());
+        BankFileFetch fetch(name);
+        QCOMPARE(chooseBank(name, fetch.wait(BankFileWait)), QString());
         QVERIFY(!bank::inUse().isCompiled());
         QCOMPARE(bank::inUse().revision(2, 1), 2);
         support::chooseLab(2);
@@ -661,6 +699,56 @@ private slots:
         // The other works as compiled.
         Form3->LoadLabBlock(9);
         QCOMPARE(Questions[3].text, toQ(bank::lab09Questions[2].text));
+    }
+
+    // The start waits for the bank file a while, no longer: a read that has
+    // not ended is given up and the compiled bank asked, said in one line;
+    // the thread left behind touches only what it owns when it ends later.
+    void theStartWaitsForTheFileAWhile_data()
+    {
+        QTest::addColumn<int>("readMs"); // -1: until let go
+        QTest::newRow("read at once") << 0;
+        QTest::newRow("read while the start waits") << 200;
+        QTest::newRow("a share that does not answer") << -1;
+    }
+
+    void theStartWaitsForTheFileAWhile()
+    {
+        QFETCH(int, readMs);
+        const QString name = u"/srv/share/bank.json"_qs;
+        auto held = std::make_shared<HeldRead>();
+        const std::weak_ptr<HeldRead> heldByTheThread = held;
+        std::optional<bank::BankFileBytes> fetched;
+        {
+            BankFileFetch fetch([held, readMs] {
+                if (readMs < 0) {
+                    held->hold();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(readMs));
+                }
+                return bank::BankFileBytes {bank::bankFileJson(bank::compiled()), {}};
+            });
+            fetched = fetch.wait(BankFileWait);
+        }
+        const QString line = chooseBank(name, fetched);
+        if (readMs >= 0) {
+            QVERIFY(fetched);
+            QCOMPARE(line, QString());
+            QVERIFY(!bank::inUse().isCompiled());
+        } else {
+            QVERIFY(!fetched);
+            QCOMPARE(
+                line,
+                u"tamviron: bank: %1: не прочитан за 2 с; вопросы — из встроенного банка"_qs.arg(
+                    QDir::toNativeSeparators(name)));
+            QVERIFY(bank::inUse().isCompiled());
+            // The fetch is gone and the read still waits: nothing waited for it.
+            QVERIFY(!held->hasEnded());
+            held->release();
+        }
+        held.reset();
+        // The thread ends and lets go of all it held.
+        QTRY_VERIFY_WITH_TIMEOUT(heldByTheThread.expired(), 10000);
     }
 
     // A record tells which bank was asked where it was a file's, and reads
