@@ -123,12 +123,19 @@ BankFileUse useBankFile(const QString &path)
 QStringList checkRecord(const Record &r)
 {
     QStringList reasons;
-    // A bank this program does not have (another department's file, say)
-    // cannot speak against the answers: the rest is checked all the same.
+    // A bank this program does not have cannot speak against the answers:
+    // the rest is checked all the same. Where it has the department's file,
+    // another bank is what a forged record would name to have its answers
+    // taken as written, so it is said; a teacher accepts the real ones.
     const bank::Bank *from = bankOf(r);
     const bank::LabBlock *block = from ? from->find(r.work) : nullptr;
     if (from && !block) {
         reasons << QStringLiteral("работы %1 нет в банке программы").arg(r.work);
+    }
+    if (!from && !bank::inUse().isCompiled()) {
+        reasons << QStringLiteral("записан по банку %1, которого у программы нет (в ней банк %2): "
+                                  "ответы не проверить")
+                       .arg(r.bankId.left(40), bank::inUse().id());
     }
     const int asked = static_cast<int>(r.questions.size());
     int right = 0;
@@ -151,6 +158,21 @@ QStringList checkRecord(const Record &r)
         if (q.work != r.work) {
             reasons << QStringLiteral("%1 не из работы %2").arg(where).arg(r.work);
             continue;
+        }
+        // Revisions only a bank file has, and none it has not had yet: an
+        // unknown one would have the answer taken as written.
+        if (r.bankId.isEmpty() && q.revision > 0) {
+            reasons << QStringLiteral("%1: у вопроса редакция %2, а банк в записи не назван")
+                           .arg(where)
+                           .arg(q.revision);
+        } else if (from && !from->isCompiled()) {
+            const int latest = from->revision(q.work, q.number);
+            if (latest > 0 && q.revision > latest) {
+                reasons << QStringLiteral("%1: ред. %2, а в банке последняя — ред. %3")
+                               .arg(where)
+                               .arg(q.revision)
+                               .arg(latest);
+            }
         }
         if (!block) {
             continue;

@@ -136,9 +136,17 @@ private slots:
         QTest::newRow("asked as the file has it") << file << 2 << false << 1 << QString();
         QTest::newRow("asked before the question was rewritten")
             << file << 1 << false << -1 << QString();
+        // Where the program has the department's file, another bank is
+        // what a forged record would name: said, for a teacher to accept.
         QTest::newRow("a bank this program has not")
             << QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000") << 2 << false << -1
-            << QString();
+            << QStringLiteral("записан по банку 0e0e0e0e-0000-4000-8000-000000000000, которого "
+                              "у программы нет");
+        QTest::newRow("a revision the file has not had yet")
+            << file << 3 << false << -1 << QStringLiteral("ред. 3, а в банке последняя — ред. 2");
+        QTest::newRow("a revision and no bank named")
+            << QString() << 2 << false << -1
+            << QStringLiteral("у вопроса редакция 1, а банк в записи не назван");
         QTest::newRow("a bank it has not, counts that do not add up")
             << QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000") << 2 << true << -1
             << QStringLiteral("в записи верных 6");
@@ -185,6 +193,21 @@ private slots:
             QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
         }
         QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
+    }
+
+    // Without a bank file of its own the program cannot tell a department's
+    // file from another: such a record's answers are taken as written.
+    void anotherBankWithoutAFileOfItsOwn()
+    {
+        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
+                                 {1, 1, 1, 1, 1, 0});
+        r.bankId = QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000");
+        for (journal::Question &q : r.questions) {
+            q.revision = 3;
+            q.answer = QStringLiteral("ответ банка, которого у программы нет");
+        }
+        QCOMPARE(journal::checkRecord(r), QStringList());
+        QCOMPARE(int(journal::gradeRecord(r).keyMarks[0]), -1);
     }
 
     // Each question graded by the form it was asked in: a department's file
