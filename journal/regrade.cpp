@@ -9,7 +9,9 @@
 #include "bank/records.h"
 
 #include <QSet>
+#include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace journal {
@@ -60,12 +62,13 @@ signed char keyMark(const Record &record, const Question &q)
     if (q.work != record.work) {
         return -1;
     }
+    // Wrong in every bank.
+    if (q.timedOut) {
+        return 0;
+    }
     const bank::BankQuestion *question = questionAt(record, q);
     if (!question) {
         return -1;
-    }
-    if (q.timedOut) {
-        return 0;
     }
     if (!isAnswerOf(*question, q.answer)) {
         return -1;
@@ -79,6 +82,24 @@ QString quoted(const QString &text)
     constexpr int Longest = 60;
     return QStringLiteral("«%1»").arg(text.size() > Longest ? text.left(Longest - 1) + QChar(u'…')
                                                             : text);
+}
+
+// A bank this program does not have: named where it is a bank's id at all.
+QString unknownBank(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull() || uuid.toString(QUuid::WithoutBraces) != id) {
+        return QStringLiteral("банк в записи назван не так, как программа называет банки: ответы "
+                              "не проверить");
+    }
+    const bank::Bank &used = bank::inUse();
+    return used.isCompiled()
+        ? QStringLiteral("записан по банку %1, которого у программы нет: ответы не проверить; "
+                         "назовите его файл в настройке ([bank] file=)")
+              .arg(id)
+        : QStringLiteral("записан по банку %1, которого у программы нет (у нее банк %2): ответы "
+                         "не проверить")
+              .arg(id, used.id());
 }
 
 QString secondsText(double seconds)
@@ -123,19 +144,17 @@ BankFileUse useBankFile(const QString &path)
 QStringList checkRecord(const Record &r)
 {
     QStringList reasons;
-    // A bank this program does not have cannot speak against the answers:
-    // the rest is checked all the same. Where it has the department's file,
-    // another bank is what a forged record would name to have its answers
-    // taken as written, so it is said; a teacher accepts the real ones.
+    // Answers are never taken as written: a record naming a bank, or a form
+    // of a question, that this program does not have could say anything, so
+    // it is said, and a teacher accepts the real ones. The rest is checked
+    // all the same.
     const bank::Bank *from = bankOf(r);
     const bank::LabBlock *block = from ? from->find(r.work) : nullptr;
     if (from && !block) {
         reasons << QStringLiteral("работы %1 нет в банке программы").arg(r.work);
     }
-    if (!from && !bank::inUse().isCompiled()) {
-        reasons << QStringLiteral("записан по банку %1, которого у программы нет (в ней банк %2): "
-                                  "ответы не проверить")
-                       .arg(r.bankId.left(40), bank::inUse().id());
+    if (!from) {
+        reasons << unknownBank(r.bankId);
     }
     const int asked = static_cast<int>(r.questions.size());
     int right = 0;
@@ -159,20 +178,15 @@ QStringList checkRecord(const Record &r)
             reasons << QStringLiteral("%1 не из работы %2").arg(where).arg(r.work);
             continue;
         }
-        // Revisions only a bank file has, and none it has not had yet: an
-        // unknown one would have the answer taken as written.
+        if (q.timedOut && q.right) {
+            reasons << QStringLiteral("%1: время истекло, а ответ записан верным").arg(where);
+        }
+        // Only a bank file's questions have revisions.
         if (r.bankId.isEmpty() && q.revision > 0) {
             reasons << QStringLiteral("%1: у вопроса редакция %2, а банк в записи не назван")
                            .arg(where)
                            .arg(q.revision);
-        } else if (from && !from->isCompiled()) {
-            const int latest = from->revision(q.work, q.number);
-            if (latest > 0 && q.revision > latest) {
-                reasons << QStringLiteral("%1: ред. %2, а в банке последняя — ред. %3")
-                               .arg(where)
-                               .arg(q.revision)
-                               .arg(latest);
-            }
+            continue;
         }
         if (!block) {
             continue;
@@ -180,18 +194,33 @@ QStringList checkRecord(const Record &r)
         bool missing = false;
         const bank::BankQuestion *question = questionAt(r, q, &missing);
         if (!question) {
-            if (missing) {
+            const int latest = from->isCompiled() ? 1 : from->revision(q.work, q.number);
+            if (!missing && from->isCompiled()) {
+                // A file made from the compiled bank keeps its id.
+                reasons << QStringLiteral("%1: ред. %2 — из файла банка, которого у программы "
+                                          "нет: ответ не проверить; назовите его файл в настройке "
+                                          "([bank] file=)")
+                               .arg(where)
+                               .arg(q.revision);
+            } else if (missing) {
                 reasons << QStringLiteral("%1: в работе %2 нет вопроса %3")
                                .arg(where)
                                .arg(q.work)
                                .arg(q.number);
+            } else if (q.revision > latest) {
+                reasons << QStringLiteral("%1: ред. %2, а в банке последняя — ред. %3")
+                               .arg(where)
+                               .arg(q.revision)
+                               .arg(latest);
+            } else {
+                reasons << QStringLiteral("%1: ред. %2 вопроса в банке не сохранилась, ответ не "
+                                          "проверить")
+                               .arg(where)
+                               .arg(std::max(q.revision, 1));
             }
             continue;
         }
         if (q.timedOut) {
-            if (q.right) {
-                reasons << QStringLiteral("%1: время истекло, а ответ записан верным").arg(where);
-            }
             continue;
         }
         if (!isAnswerOf(*question, q.answer)) {

@@ -123,8 +123,8 @@ private slots:
 
     // A bank file's records are checked against the file at the revision
     // each question was asked in; where this program cannot tell (an older
-    // revision, a bank it has not), the answers are taken as written and
-    // the rest still checked.
+    // revision it does not keep, a bank it has not), the record does not add
+    // up: its answers could say anything. The rest is still checked.
     void aBankFilesRecords_data()
     {
         QTest::addColumn<QString>("bankId");
@@ -134,8 +134,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString file = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
         QTest::newRow("asked as the file has it") << file << 2 << false << 1 << QString();
-        QTest::newRow("asked before the question was rewritten")
-            << file << 1 << false << -1 << QString();
+        QTest::newRow("asked before the question was rewritten, that form not kept")
+            << file << 1 << false << -1
+            << QStringLiteral("вопрос 3 (9.3): ред. 1 вопроса в банке не сохранилась");
         // Where the program has the department's file, another bank is
         // what a forged record would name: said, for a teacher to accept.
         QTest::newRow("a bank this program has not")
@@ -195,19 +196,61 @@ private slots:
         QCOMPARE(int(journal::gradeRecord(r).keyMarks[2]), keyMark);
     }
 
-    // Without a bank file of its own the program cannot tell a department's
-    // file from another: such a record's answers are taken as written.
-    void anotherBankWithoutAFileOfItsOwn()
+    // Without the bank a record names, nothing speaks against its answers:
+    // a made-up bank or revision, or a time-out marked right, is said
+    // whatever bank file the program has or lacks.
+    void whatNoBankCanCheck_data()
     {
-        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
-                                 {1, 1, 1, 1, 1, 0});
-        r.bankId = QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000");
-        for (journal::Question &q : r.questions) {
-            q.revision = 3;
-            q.answer = QStringLiteral("ответ банка, которого у программы нет");
+        QTest::addColumn<bool>("bankFile"); // the department's file of its own id in use
+        QTest::addColumn<QString>("bankId");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<QString>("reason");
+        const QString madeUp = QStringLiteral("0e0e0e0e-0000-4000-8000-000000000000");
+        const QString compiled = bank::compiled().id();
+        QTest::newRow("a made-up bank, no bank file")
+            << false << madeUp << 1 << false
+            << QStringLiteral("записан по банку %1, которого у программы нет: ответы не "
+                              "проверить; назовите его файл")
+                   .arg(madeUp);
+        QTest::newRow("a made-up bank, a bank file")
+            << true << madeUp << 1 << false << QStringLiteral("которого у программы нет (у нее");
+        QTest::newRow("a bank's id with a blank after it")
+            << true << madeUp + u' ' << 1 << false << QStringLiteral("банк в записи назван не так");
+        QTest::newRow("the compiled bank's id and a revision it never had, no bank file")
+            << false << compiled << 2 << false
+            << QStringLiteral("вопрос 1 (9.1): ред. 2 — из файла банка, которого у программы нет");
+        QTest::newRow("the compiled bank's id and a revision it never had, a bank file")
+            << true << compiled << 2 << false
+            << QStringLiteral("вопрос 1 (9.1): ред. 2 — из файла банка, которого у программы нет");
+        QTest::newRow("a time-out marked right, a made-up bank")
+            << false << madeUp << 1 << true
+            << QStringLiteral("вопрос 1 (9.1): время истекло, а ответ записан верным");
+    }
+    void whatNoBankCanCheck()
+    {
+        QFETCH(bool, bankFile);
+        QFETCH(QString, bankId);
+        QFETCH(int, revision);
+        QFETCH(bool, timedOut);
+        QFETCH(QString, reason);
+        if (bankFile) {
+            bank::setInUse(bank::Bank::make(QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d"),
+                                            bank::compiled().works()));
         }
-        QCOMPARE(journal::checkRecord(r), QStringList());
-        QCOMPARE(int(journal::gradeRecord(r).keyMarks[0]), -1);
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        // Six right answers made up.
+        Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
+                                 {1, 1, 1, 1, 1, 1});
+        r.bankId = bankId;
+        for (journal::Question &q : r.questions) {
+            q.revision = revision;
+            q.answer = QStringLiteral("ответ, которого нет ни в одном банке");
+        }
+        r.questions[0].timedOut = timedOut;
+        const QStringList reasons = journal::checkRecord(r);
+        QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+        QCOMPARE(int(journal::gradeRecord(r).keyMarks[0]), timedOut ? 0 : -1);
     }
 
     // Each question graded by the form it was asked in: a department's file
@@ -231,8 +274,9 @@ private slots:
             << false << true << 1 << false << 1 << QString();
         QTest::newRow("the earlier form kept, an answer it did not have")
             << false << true << 1 << true << -1 << QStringLiteral("нет среди ответов");
-        QTest::newRow("no earlier form kept: taken as written")
-            << false << false << 1 << false << -1 << QString();
+        QTest::newRow("no earlier form kept")
+            << false << false << 1 << false << -1
+            << QStringLiteral("ред. 1 вопроса в банке не сохранилась");
     }
     void gradedByTheFormAsked()
     {
