@@ -580,7 +580,7 @@ std::shared_ptr<FolderState> IndexCodec::read(QIODevice *device, const QString &
         if (!in.bytes(&p.name, 0xFFFF) || !in.u32(&kind) || !in.text(&p.reason)) {
             return refuse(in.why());
         }
-        if (kind > quint32(Problem::Conflict)) {
+        if (kind > quint32(Problem::Copy)) {
             return refuse(damaged());
         }
         p.kind = static_cast<Problem::Kind>(kind);

@@ -781,7 +781,7 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
     // The files of each id: of copies alike the first that nothing speaks
     // against is the record, so that a student's copy of another's file
     // does not stand for it; of copies that differ, none is.
-    enum class Role : quint8 { Record, Duplicate, Conflict };
+    enum class Role : quint8 { Record, Duplicate, Conflict, Shadow };
     std::vector<Role> roles(records.size(), Role::Record);
     std::vector<std::size_t> counted(records.size());
     std::vector<std::vector<std::size_t>> groups; // of the records sharing an id
@@ -840,16 +840,30 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
                 return sameRecord(first, recordOf(records[f]).record());
             });
             std::size_t chosen = files.front();
-            if (alike) {
-                const auto clear = std::find_if(files.begin(), files.end(), [&](std::size_t f) {
-                    return !doubtOf.contains(records[f].name);
+            const auto clear = std::find_if(files.begin(), files.end(), [&](std::size_t f) {
+                return !doubtOf.contains(records[f].name);
+            });
+            if (clear != files.end()) {
+                chosen = *clear;
+            }
+            // Copies that differ, where those whose files are the account's
+            // they name agree: the others were written by another account
+            // (a student's copy of another's record changed to keep it out),
+            // and the record stands.
+            bool shadowed = false;
+            if (!alike && clear != files.end()) {
+                const Record standing = recordOf(records[chosen]).record();
+                shadowed = std::all_of(files.begin(), files.end(), [&](std::size_t f) {
+                    return doubtOf.contains(records[f].name)
+                        || sameRecord(standing, recordOf(records[f]).record());
                 });
-                if (clear != files.end()) {
-                    chosen = *clear;
-                }
             }
             for (const std::size_t f : files) {
-                roles[f] = !alike ? Role::Conflict : f == chosen ? Role::Record : Role::Duplicate;
+                if (alike || (shadowed && !doubtOf.contains(records[f].name))) {
+                    roles[f] = f == chosen ? Role::Record : Role::Duplicate;
+                } else {
+                    roles[f] = shadowed ? Role::Shadow : Role::Conflict;
+                }
                 counted[f] = chosen;
                 groupOf[f] = groups.size();
             }
@@ -893,6 +907,13 @@ Reading readFolder(const QString &folder, const ReadOptions &options)
                      .arg(others.join(QStringLiteral(", ")))});
             break;
         }
+        case Role::Shadow:
+            reading.problems.push_back(
+                {listing.text(names[p.name]), Problem::Copy,
+                 QStringLiteral("та же запись (тот же id), что в %1, но с другим содержимым, и %2: "
+                                "считается запись из %1")
+                     .arg(listing.text(names[records[counted[k]].name]), doubtOf.value(p.name))});
+            break;
         case Role::Record: {
             const FileState &file = state->files[p.file];
             if (const auto doubt = doubtOf.constFind(p.name); doubt != doubtOf.constEnd()) {

@@ -28,6 +28,7 @@ struct Problem
         Unfinished, // a copy in progress or cut short (NAME.json.part)
         Duplicate, // the same record (id) as another file: counted once
         Conflict, // the same id as another file, other contents: neither counts
+        Copy, // another account's changed copy of a record: the record counts
     };
     QString file;
     Kind kind;

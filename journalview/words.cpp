@@ -201,6 +201,8 @@ QString problemKindText(journal::Problem::Kind kind)
         return QStringLiteral("повтор");
     case journal::Problem::Conflict:
         return QStringLiteral("противоречие");
+    case journal::Problem::Copy:
+        return QStringLiteral("чужая копия");
     }
     return {};
 }

@@ -185,7 +185,7 @@ ProblemsPage::ProblemsPage(QWidget *parent) : JournalPage(QStringLiteral("&Не�
     int kind = 0;
     for (const auto k :
          {journal::Problem::Unreadable, journal::Problem::Malformed, journal::Problem::Unfinished,
-          journal::Problem::Duplicate, journal::Problem::Conflict}) {
+          journal::Problem::Duplicate, journal::Problem::Conflict, journal::Problem::Copy}) {
         kind = std::max(kind, metrics.horizontalAdvance(journalview::problemKindText(k)));
     }
     m_problems->setColumnWidth(1, kind + margins);

@@ -827,12 +827,30 @@ private slots:
     }
 
     // A copy of another's record, made by the copier under a name that
-    // sorts first, does not take the record's place.
+    // sorts first, does not take the record's place, nor keep it out by a
+    // change: where the copy's file is not the account's it names, the
+    // record stands. A copy naming its copier is its own file as much as
+    // the original is the other's: the program cannot tell which is the
+    // record, and neither counts.
+    void aCopyByAnotherDoesNotStandForTheRecord_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("problem"); // what the copy is
+        QTest::newRow("the same") << QString() << 1 << int(journal::Problem::Duplicate);
+        QTest::newRow("the grade changed")
+            << QStringLiteral("grade") << 1 << int(journal::Problem::Copy);
+        QTest::newRow("the account changed to the copier's")
+            << QStringLiteral("account") << 0 << int(journal::Problem::Conflict);
+    }
     void aCopyByAnotherDoesNotStandForTheRecord()
     {
 #ifdef Q_OS_WIN
         QSKIP("owners are read on Linux");
 #else
+        QFETCH(QString, change);
+        QFETCH(int, entries);
+        QFETCH(int, problem);
         if (::geteuid() != 0) {
             QSKIP("giving files to other accounts takes root");
         }
@@ -842,19 +860,31 @@ private slots:
         QTemporaryDir dir;
         journal::Record r = plainRecord();
         r.account = loginOf(65534);
-        const QByteArray bytes = journal::toJson(r);
-        for (const auto &[name, uid] :
-             {std::pair {"a-copy.json", uid_t(1)}, std::pair {"b-original.json", uid_t(65534)}}) {
-            writeFile(dir.filePath(QLatin1String(name)), bytes);
+        journal::Record copy = r;
+        if (change == QLatin1String("grade")) {
+            copy.grade = QStringLiteral("Неудовлетворительно");
+        } else if (change == QLatin1String("account")) {
+            copy.account = loginOf(1);
+        }
+        for (const auto &[name, uid, record] : {std::tuple {"a-copy.json", uid_t(1), copy},
+                                                std::tuple {"b-original.json", uid_t(65534), r}}) {
+            writeFile(dir.filePath(QLatin1String(name)), journal::toJson(record));
             QCOMPARE(::chown(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), uid,
                              gid_t(-1)),
                      0);
         }
         const journal::Reading reading = journal::readFolder(dir.path());
-        QCOMPARE(int(reading.entries.size()), 1);
-        QCOMPARE(reading.entries[0].file, QStringLiteral("b-original.json"));
-        QVERIFY(reading.entries[0].doubts.isEmpty());
-        QCOMPARE(reading.count(journal::Problem::Duplicate), 1);
+        QCOMPARE(int(reading.entries.size()), entries);
+        if (entries == 1) {
+            QCOMPARE(reading.entries[0].file, QStringLiteral("b-original.json"));
+            QVERIFY(reading.entries[0].doubts.isEmpty());
+            QCOMPARE(reading.entries[0].record.grade, r.grade);
+        }
+        bool found = false;
+        for (const journal::Problem &p : reading.problems) {
+            found = found || (p.kind == problem && p.file == QLatin1String("a-copy.json"));
+        }
+        QVERIFY(found);
 #endif
     }
 
