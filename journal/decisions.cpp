@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <cmath>
 
 #include <cerrno>
 #include <cstring>
@@ -96,12 +97,17 @@ QByteArray decisionsToJson(const Decisions &d)
     }
     QJsonArray cancelled;
     for (auto it = d.cancelled.begin(); it != d.cancelled.end(); ++it) {
-        const QString place = QStringLiteral("%1.%2").arg(it.key() / 1000).arg(it.key() % 1000);
-        cancelled.append(merged(
-            stampJson(it->stamp),
-            {{QStringLiteral("question"), place},
-             {QStringLiteral("count"),
-              it->how == Cancel::Right ? QStringLiteral("right") : QStringLiteral("omit")}}));
+        const int place = placeOfForm(it.key());
+        QJsonObject cancel {
+            {QStringLiteral("question"),
+             QStringLiteral("%1.%2").arg(place / 1000).arg(place % 1000)},
+            {QStringLiteral("count"),
+             it->how == Cancel::Right ? QStringLiteral("right") : QStringLiteral("omit")}};
+        // Only where not the first: a file of the compiled bank's stays as it was.
+        if (revisionOfForm(it.key()) > 1) {
+            cancel.insert(QStringLiteral("revision"), revisionOfForm(it.key()));
+        }
+        cancelled.append(merged(stampJson(it->stamp), cancel));
     }
     QJsonArray added;
     for (const AddedStudent &a : d.added) {
@@ -159,10 +165,13 @@ DecisionsReading decisionsFromJson(const QByteArray &bytes)
         const QJsonObject o = v.toObject();
         int work = 0, number = 0;
         const QString count = o.value(QStringLiteral("count")).toString();
+        const QJsonValue revision = o.value(QStringLiteral("revision"));
+        const double r = revision.isUndefined() ? 1 : revision.toDouble(0);
         if (parsePlace(o.value(QStringLiteral("question")).toString(), &work, &number)
-            && (count == QLatin1String("right") || count == QLatin1String("omit"))) {
+            && (count == QLatin1String("right") || count == QLatin1String("omit")) && r >= 1
+            && r <= 255 && r == std::floor(r)) {
             d.cancelled.insert(
-                placeOf(work, number),
+                formOf(work, number, static_cast<int>(r)),
                 {count == QLatin1String("right") ? Cancel::Right : Cancel::Omit, stampFrom(o)});
         }
     }

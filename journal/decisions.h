@@ -54,7 +54,7 @@ struct Decisions
 {
     QHash<QString, Assignment> assigned; // by the typed name's key (TypedName::key)
     QHash<QString, Acceptance> accepted; // by record id
-    QHash<int, Cancellation> cancelled; // by placeOf
+    QHash<int, Cancellation> cancelled; // by formOf
     std::vector<AddedStudent> added;
 
     Cancellations cancellations() const;

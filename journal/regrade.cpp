@@ -324,7 +324,7 @@ Grading gradeRecord(const Record &r, const Cancellations &cancelled)
 {
     MarkedQuestions marked;
     for (const Question &q : r.questions) {
-        marked.push_back({placeOf(q.work, q.number), keyMark(r, q), q.right});
+        marked.push_back({formOf(q.work, q.number, q.revision), keyMark(r, q), q.right});
     }
     return gradeMarks(marked, r.endedBy == Ending::Grade, cancelled);
 }

@@ -30,12 +30,35 @@ constexpr int placeOf(int work, int number)
     return work * 1000 + number;
 }
 
+// A question in one form, as a number: its place and its revision (the
+// compiled bank's, and a file's first, are 1, and the number is then the
+// place's). A cancellation is of one form: a question rewritten because it
+// was wrong is cancelled in the tests that asked it so, not in those of its
+// new form. Revisions above 255 are one, as the packed records keep them.
+constexpr int formOf(int work, int number, int revision)
+{
+    return placeOf(work, number)
+        + ((revision < 1         ? 1
+                : revision > 255 ? 255
+                                 : revision)
+           - 1)
+        * 1000000;
+}
+constexpr int placeOfForm(int form)
+{
+    return form % 1000000;
+}
+constexpr int revisionOfForm(int form)
+{
+    return form / 1000000 + 1;
+}
+
 // How a cancelled question counts in every test that asked it.
 enum class Cancel {
     Right, // as answered right, whatever was answered
     Omit, // not at all: the test is graded on the others
 };
-using Cancellations = QHash<int, Cancel>; // by placeOf
+using Cancellations = QHash<int, Cancel>; // by formOf
 
 // How far a record's end may lie ahead of its receipt by the delivery
 // service: the lab computer's clock against the server's.

@@ -214,7 +214,7 @@ MarkedQuestions Results::marksOf(int row) const
     const int count = r.questionCount();
     for (int i = 0; i < count; ++i) {
         const QuestionRef q = r.question(i);
-        marks.push_back({placeOf(q.work, q.number), q.keyMark, q.right});
+        marks.push_back({formOf(q.work, q.number, q.revision), q.keyMark, q.right});
     }
     return marks;
 }
@@ -417,14 +417,14 @@ std::vector<UnknownName> unknownNames(const Results &results)
     return names;
 }
 
-std::vector<GradeChange> cancellationChanges(const Results &results, int place,
+std::vector<GradeChange> cancellationChanges(const Results &results, int form,
                                              std::optional<Cancel> how)
 {
     Cancellations cancelled = results.decisions().cancellations();
     if (how) {
-        cancelled.insert(place, *how);
+        cancelled.insert(form, *how);
     } else {
-        cancelled.remove(place);
+        cancelled.remove(form);
     }
     std::vector<GradeChange> changes;
     for (int row = 0; row < results.size(); ++row) {
@@ -433,7 +433,7 @@ std::vector<GradeChange> cancellationChanges(const Results &results, int place,
         }
         const MarkedQuestions marks = results.marksOf(row);
         const bool asked = std::any_of(marks.begin(), marks.end(),
-                                       [&](const MarkedQuestion &q) { return q.place == place; });
+                                       [&](const MarkedQuestion &q) { return q.place == form; });
         if (!asked) {
             continue;
         }

@@ -17,21 +17,25 @@ CancelDialog::CancelDialog(std::shared_ptr<const journal::Results> results, int 
       m_restoring(m_results->decisions().cancelled.contains(place))
 {
     setObjectName(QStringLiteral("CancelDialog"));
-    const int work = place / 1000;
-    const int number = place % 1000;
-    setWindowTitle(m_restoring ? QStringLiteral("Вернуть вопрос %1.%2").arg(work).arg(number)
-                               : QStringLiteral("Отменить вопрос %1.%2").arg(work).arg(number));
+    const int work = journal::placeOfForm(place) / 1000;
+    const int number = journal::placeOfForm(place) % 1000;
+    const int revision = journal::revisionOfForm(place);
+    // As the questions' list names it: «9.3», or «9.3, ред. 2».
+    const QString name = revision > 1
+        ? QStringLiteral("%1.%2, ред. %3").arg(work).arg(number).arg(revision)
+        : QStringLiteral("%1.%2").arg(work).arg(number);
+    setWindowTitle(m_restoring ? QStringLiteral("Вернуть вопрос %1").arg(name)
+                               : QStringLiteral("Отменить вопрос %1").arg(name));
     auto *layout = new QVBoxLayout(this);
     auto *question = new QLabel(this);
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
-    const bank::BankQuestion *current = journalview::findQuestion(work, number);
-    const QString text = journalview::questionText(current);
-    question->setText(QStringLiteral("Вопрос %1.%2: %3\nВерный ответ по банку: %4")
-                          .arg(work)
-                          .arg(number)
-                          .arg(text.isEmpty() ? QStringLiteral("(нет в банке программы)") : text,
-                               journalview::rightAnswer(current)));
+    const bank::BankQuestion *asked = journalview::findQuestion(work, number, revision);
+    const QString text = journalview::questionText(asked);
+    question->setText(QStringLiteral("Вопрос %1: %2\nВерный ответ по банку: %3")
+                          .arg(name,
+                               text.isEmpty() ? QStringLiteral("(нет в банке программы)") : text,
+                               journalview::rightAnswer(asked)));
     layout->addWidget(question);
     if (m_restoring) {
         auto *now = new QLabel(this);
@@ -109,7 +113,7 @@ void CancelDialog::dryRun()
         const journal::Record &r = m_results->record(row);
         if (r.endedBy == journal::Ending::Grade && m_results->counts(row)
             && std::any_of(r.questions.begin(), r.questions.end(), [&](const journal::Question &q) {
-                   return journal::placeOf(q.work, q.number) == m_place;
+                   return journal::formOf(q.work, q.number, q.revision) == m_place;
                })) {
             ++asked;
         }

@@ -196,7 +196,8 @@ void ItemsPage::refresh()
     for (int r = 0; r < m_sorted->rowCount(); ++r) {
         const journalview::Item &item
             = m_model->item(m_sorted->mapToSource(m_sorted->index(r, 0)).row());
-        if (journal::placeOf(item.figures.work, item.figures.number) == place) {
+        if (journal::formOf(item.figures.work, item.figures.number, item.figures.revision)
+            == place) {
             row = r;
             break;
         }
@@ -213,7 +214,7 @@ int ItemsPage::currentPlace() const
         return -1;
     }
     const journalview::Item &item = m_model->item(m_sorted->mapToSource(current).row());
-    return journal::placeOf(item.figures.work, item.figures.number);
+    return journal::formOf(item.figures.work, item.figures.number, item.figures.revision);
 }
 
 void ItemsPage::cancelCurrent()
@@ -239,7 +240,8 @@ void ItemsPage::showItem(const QModelIndex &current)
         return;
     }
     const journalview::Item &item = m_model->item(m_sorted->mapToSource(current).row());
-    const int place = journal::placeOf(item.figures.work, item.figures.number);
+    const int place
+        = journal::formOf(item.figures.work, item.figures.number, item.figures.revision);
     QString html;
     const auto cancelled = m_data->decisions().cancelled.constFind(place);
     if (cancelled != m_data->decisions().cancelled.constEnd()) {

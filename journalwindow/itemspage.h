@@ -34,8 +34,8 @@ public:
     QTextBrowser *panel() const { return m_panel; }
 
 signals:
-    // Cancel the question at place (placeOf) so, or with none restore it.
-    void cancelRequested(int place, std::optional<journal::Cancel> how);
+    // Cancel the question in that form (formOf) so, or with none restore it.
+    void cancelRequested(int form, std::optional<journal::Cancel> how);
     // The flagged question asked as the work's number-th with this text, to
     // be edited in the bank.
     void editRequested(int work, int number, const QString &text);

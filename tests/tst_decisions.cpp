@@ -33,6 +33,7 @@ journal::Decisions some()
     d.accepted.insert(QStringLiteral("3f9c2a1e4b7d4e0f8a1b2c3d4e5f6a7b"),
                       {QStringLiteral("a.json"), stamp});
     d.cancelled.insert(journal::placeOf(9, 3), {journal::Cancel::Omit, stamp});
+    d.cancelled.insert(journal::formOf(9, 4, 2), {journal::Cancel::Right, stamp});
     d.added.push_back(
         {{QStringLiteral("ИБ-21"), QStringLiteral("Новиков"), QStringLiteral("Пётр"), {}}, stamp});
     return d;
@@ -58,6 +59,10 @@ private slots:
         QCOMPARE(d.assigned.begin()->stamp.by, QStringLiteral("ivanova"));
         QCOMPARE(d.accepted.begin().key(), QStringLiteral("3f9c2a1e4b7d4e0f8a1b2c3d4e5f6a7b"));
         QCOMPARE(d.cancelled.value(journal::placeOf(9, 3)).how, journal::Cancel::Omit);
+        // A rewritten question's form cancelled apart from its first.
+        QCOMPARE(d.cancelled.size(), 2);
+        QCOMPARE(d.cancelled.value(journal::formOf(9, 4, 2)).how, journal::Cancel::Right);
+        QVERIFY(!d.cancelled.contains(journal::placeOf(9, 4)));
         QCOMPARE(d.added.size(), std::size_t(1));
         QCOMPARE(d.added.front().entry.name, QStringLiteral("Пётр"));
         // Never a record to the reader.

@@ -512,6 +512,51 @@ private slots:
                  QStringLiteral("a Отлично→Хорошо"));
     }
 
+    // A question rewritten because it was wrong: its first form cancelled in
+    // the tests that asked it so, not in those that asked the new one.
+    void aFormCancelledApart()
+    {
+        std::vector<bank::WorkText> works = bank::compiled().works();
+        for (bank::WorkText &w : works) {
+            if (w.labNumber == 9) {
+                bank::QuestionText &q = w.questions[2];
+                q.earlier.push_back({1, q.text, q.answers, q.source});
+                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
+                q.answers = {"новый верный", "неверный 1", "неверный 2", "неверный 3"};
+                q.revision = 2;
+            }
+        }
+        bank::setInUse(bank::Bank::make(bank::compiled().id(), std::move(works)));
+        const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
+        std::vector<Record> all;
+        for (int revision = 1; revision <= 2; ++revision) {
+            // Question 3 answered wrong, the others right: «Хорошо».
+            Record r = records::make(QStringLiteral("ред. %1").arg(revision), 9,
+                                     records::at(12, 1, 9 + revision), {1, 1, 0, 1, 1, 1});
+            r.bankId = bank::compiled().id();
+            for (journal::Question &q : r.questions) {
+                q.revision = 1;
+            }
+            r.questions[2].revision = revision;
+            if (revision == 2) {
+                r.questions[2].answer = QStringLiteral("неверный 2");
+            }
+            all.push_back(r);
+        }
+        journal::Context context;
+        context.decisions.cancelled.insert(journal::formOf(9, 3, 1), {journal::Cancel::Right, {}});
+        const journal::Results results(records::entries(all), context);
+        QCOMPARE(results.problemsOf(0), QStringList());
+        QCOMPARE(results.problemsOf(1), QStringList());
+        QCOMPARE(journal::gradeWord(results.gradeOf(0)), QStringLiteral("Отлично"));
+        QCOMPARE(journal::gradeWord(results.gradeOf(1)), QStringLiteral("Хорошо"));
+        // What a dry run of cancelling the new form would change.
+        const std::vector<journal::GradeChange> changes = journal::cancellationChanges(
+            results, journal::formOf(9, 3, 2), journal::Cancel::Right);
+        QCOMPARE(changes.size(), std::size_t(1));
+        QCOMPARE(changes[0].row, 1);
+    }
+
     // A key the program had wrong: the records were scored by it, and the
     // bank's key now says otherwise; the figures count the choices by the
     // bank's key once the records are accepted.
