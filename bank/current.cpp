@@ -5,12 +5,22 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace bank {
 
 namespace {
 
-std::shared_ptr<const Bank> chosen;
+// A bank once in use is kept to the end: a reading thread may still hold
+// it when another takes its place (the teacher's window after a save).
+std::atomic<const Bank *> chosen {nullptr};
+std::mutex keptMutex;
+std::vector<std::shared_ptr<const Bank>> &kept()
+{
+    static std::vector<std::shared_ptr<const Bank>> banks;
+    return banks;
+}
 
 // Fixed for ever: the namespace of the banks' name-based ids.
 const QUuid &idNamespace()
@@ -201,12 +211,18 @@ const Bank &compiled()
 
 const Bank &inUse()
 {
-    return chosen ? *chosen : compiled();
+    const Bank *bank = chosen.load(std::memory_order_acquire);
+    return bank ? *bank : compiled();
 }
 
 void setInUse(std::shared_ptr<const Bank> bank)
 {
-    chosen = std::move(bank);
+    const std::lock_guard lock(keptMutex);
+    // Tests set the same few again and again: one each.
+    if (bank && std::find(kept().begin(), kept().end(), bank) == kept().end()) {
+        kept().push_back(bank);
+    }
+    chosen.store(bank.get(), std::memory_order_release);
 }
 
 const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,

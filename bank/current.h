@@ -119,7 +119,9 @@ const Bank &compiled();
 
 // The bank the program asks: the compiled one unless setInUse chose another.
 const Bank &inUse();
-// Chosen once at start, before any test.
+// Chosen at start, before any test; the teacher's window chooses again
+// when the file changes. Every bank once chosen is kept: a thread still
+// reading by the one before is not left with a bank destroyed.
 void setInUse(std::shared_ptr<const Bank> bank);
 
 // The question a record names, as it was asked: by the bank of that id this

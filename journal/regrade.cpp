@@ -133,6 +133,8 @@ BankFileUse useBankFile(const QString &path)
     }
     bank::BankReading reading = bank::readBankFile(path);
     if (!reading.bank) {
+        // Read again and found wanting: the compiled bank, as the window says.
+        bank::setInUse(nullptr);
         use.problem = reading.problem;
         return use;
     }

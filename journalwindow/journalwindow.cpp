@@ -80,10 +80,14 @@ private:
 
 } // namespace
 
-JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
+JournalWindow::JournalWindow(QWidget *parent) : JournalWindow(journal::systemConfig(), parent)
+{
+}
+
+JournalWindow::JournalWindow(const journal::Config &config, QWidget *parent)
+    : QMainWindow(parent), m_config(config)
 {
     setObjectName(QStringLiteral("JournalWindow"));
-    m_config = journal::systemConfig();
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
@@ -99,6 +103,14 @@ JournalWindow::JournalWindow(QWidget *parent) : QMainWindow(parent)
     m_bankPage = new BankPage;
     addPage(m_bankPage);
     m_bankPage->setConfiguredFile(m_config.bankFile);
+    // The lab's file saved here: the records are checked against it at once.
+    connect(m_bankPage, &BankPage::saved, this, [this](const QString &path) {
+        if (!m_config.bankFile.isEmpty()
+            && QFileInfo(path).absoluteFilePath()
+                == QFileInfo(m_config.bankFile).absoluteFilePath()) {
+            reload();
+        }
+    });
     connect(
         m_itemsPage, &ItemsPage::editRequested, this,
         [this](int work, int number, const QString &text) {
@@ -329,6 +341,11 @@ void JournalWindow::lookAgain()
 
 void JournalWindow::reload()
 {
+    // The lab's bank file read again too: another teacher may have saved it.
+    // (On the window's thread: a share that hangs holds the window up here.)
+    if (!m_config.bankFile.isEmpty()) {
+        setBankFileUse(journal::useBankFile(m_config.bankFile));
+    }
     if (!m_folder.isEmpty()) {
         openFolder(m_folder);
     }

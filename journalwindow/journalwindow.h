@@ -33,7 +33,9 @@ class JournalWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // With the system's configuration, or the one given (tests).
     explicit JournalWindow(QWidget *parent = nullptr);
+    explicit JournalWindow(const journal::Config &config, QWidget *parent = nullptr);
     ~JournalWindow() override;
 
     // Reads the folder on a thread of its own; the window stays responsive

@@ -600,6 +600,72 @@ private slots:
         QTest::newRow("saved, then closed") << int(QMessageBox::Save) << true << true;
     }
 
+    // The lab's bank file rewritten: a test of the new form counts as soon
+    // as the file is saved in «Банк», or, saved by another teacher, at F5;
+    // until then it names a revision this window does not have.
+    void aSavedBankTakenAtOnce_data()
+    {
+        QTest::addColumn<bool>("here"); // saved in this window's «Банк»
+        QTest::newRow("saved in «Банк»") << true;
+        QTest::newRow("saved elsewhere, then F5") << false;
+    }
+    void aSavedBankTakenAtOnce()
+    {
+        QFETCH(bool, here);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"bank.json"_qs);
+        const QString folder = dir.filePath(u"records"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(bank::saveBankFile(bank::compiled(), path, nullptr));
+        const auto compiledAgain = qScopeGuard([] { bank::setInUse(nullptr); });
+        journal::Config config;
+        config.bankFile = path;
+        QCOMPARE(journal::useBankFile(path).problem, QString());
+
+        // A test of 9.1's second form: the text new, the answers as they were.
+        journal::Record r = record(QStringLiteral("Иванов Иван, ИБ-21"), 9, 15, 6, Ending::Grade);
+        r.bankId = bank::compiled().id();
+        for (journal::Question &q : r.questions) {
+            q.revision = q.number == 1 ? 2 : 1;
+        }
+        write(folder, r);
+        JournalWindow window(config);
+        window.show();
+        QVERIFY(openOn(window, folder));
+        QVERIFY2(window.resultsModel()->results()->problemsOf(0).join(u' ').contains(
+                     u"ред. 2, а в банке последняя — ред. 1"_qs),
+                 qPrintable(window.resultsModel()->results()->problemsOf(0).join(u' ')));
+
+        const QString rewritten
+            = QStringLiteral("Что называют производственной пылью по гигиеническим нормам?");
+        QSignalSpy loaded(&window, &JournalWindow::loaded);
+        if (here) {
+            BankPage *page = window.bankPage();
+            QVERIFY(page->showQuestion(9, QString(), 1));
+            auto *text = page->findChild<QPlainTextEdit *>(u"questionText"_qs);
+            text->setPlainText(rewritten);
+            QVERIFY(page->isModified());
+            QVERIFY(page->save());
+        } else {
+            std::vector<bank::WorkText> works = bank::compiled().works();
+            for (bank::WorkText &w : works) {
+                if (w.labNumber == 9) {
+                    bank::QuestionText &q = w.questions[0];
+                    q.earlier.push_back({1, q.text, q.answers, q.source});
+                    q.text = rewritten.toStdString();
+                    q.revision = 2;
+                }
+            }
+            QVERIFY(
+                bank::saveBankFile(*bank::Bank::make(bank::compiled().id(), works), path, nullptr));
+            QTest::keyClick(&window, Qt::Key_F5);
+        }
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(window.resultsModel()->results()->problemsOf(0), QStringList());
+        QCOMPARE(bank::inUse().revision(9, 1), 2);
+    }
+
     void unsavedBankAskedOnClose()
     {
         QFETCH(int, answer);
