@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
@@ -125,8 +126,13 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
     top->addWidget(m_file, 1);
     m_open = new QPushButton(QStringLiteral("&Открыть банк…"), this);
     m_open->setObjectName(QStringLiteral("openBank"));
-    m_save = new QPushButton(QStringLiteral("&Сохранить"), this);
+    // Not Alt+С: the menu «Справка» has it.
+    m_save = new QPushButton(QStringLiteral("Со&хранить"), this);
     m_save->setObjectName(QStringLiteral("saveBank"));
+    m_save->setToolTip(QStringLiteral("Ctrl+S"));
+    auto *saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     m_saveAs = new QPushButton(QStringLiteral("Сохранить &как…"), this);
     m_saveAs->setObjectName(QStringLiteral("saveBankAs"));
     top->addWidget(m_open);
@@ -654,8 +660,8 @@ void BankPage::check()
     bank::Finding workFinding = bank::firstFault(block, bank::CitedDocuments);
     workFinding.question = placeAmongAll(work, workFinding.question);
     if (workFinding.rule != bank::Rule::none) {
-        m_workFault->setText(
-            QStringLiteral("Работа не задаётся: %1.").arg(bank::findingText(workFinding)));
+        setFault(m_workFault,
+                 QStringLiteral("Работа не задаётся: %1.").arg(bank::findingText(workFinding)));
     }
 
     const Question *q = current();
@@ -922,14 +928,14 @@ bool BankPage::saveAs(const QString &path)
         return false;
     }
     int changed = 0;
+    int retired = 0; // or restored
     for (std::size_t w = 0; w < works.size(); ++w) {
         for (std::size_t q = 0; q < works[w].questions.size(); ++q) {
             const int origin = m_works[w].questions[q].origin;
-            changed += origin < 0
-                    || works[w].questions[q].revision
-                        != m_base[w].questions[static_cast<std::size_t>(origin)].revision
-                ? 1
-                : 0;
+            const bank::QuestionText *before
+                = origin < 0 ? nullptr : &m_base[w].questions[static_cast<std::size_t>(origin)];
+            changed += !before || works[w].questions[q].revision != before->revision ? 1 : 0;
+            retired += before && works[w].questions[q].retired != before->retired ? 1 : 0;
         }
     }
     const int work = m_work;
@@ -940,9 +946,11 @@ bool BankPage::saveAs(const QString &path)
     if (QTreeWidgetItem *item = m_tree->topLevelItem(work)) {
         m_tree->setCurrentItem(question >= 0 ? item->child(question) : item);
     }
-    say(QStringLiteral("Сохранено в %1: новых и изменённых вопросов %2; прежний файл — %3.")
+    say(QStringLiteral("Сохранено в %1: новых и изменённых вопросов %2%3; прежний файл — %4.")
             .arg(QDir::toNativeSeparators(path))
             .arg(changed)
+            .arg(retired > 0 ? QStringLiteral(", снятых и возвращённых %1").arg(retired)
+                             : QString())
             .arg(QDir::toNativeSeparators(previousPath(path))));
     emit saved(path);
     return true;
@@ -966,14 +974,16 @@ bool BankPage::mayWriteOver(const QString &path)
     const bool removed = now.isEmpty();
     QString what;
     if (removed) {
-        what = QStringLiteral("Файл банка %1 удалён с тех пор, как открыт (другим "
-                              "преподавателем или программой).");
+        what = QStringLiteral(
+            "Файл банка %1 удалён с тех пор, как открыт или сохранён здесь (другим "
+            "преподавателем или программой).");
     } else if (m_seen.isEmpty()) {
         what = QStringLiteral("Файл банка %1 создан с тех пор, как открыта эта страница (другим "
                               "преподавателем или программой).");
     } else {
-        what = QStringLiteral("Файл банка %1 изменён с тех пор, как открыт (другим "
-                              "преподавателем или программой).");
+        what = QStringLiteral(
+            "Файл банка %1 изменён с тех пор, как открыт или сохранён здесь (другим "
+            "преподавателем или программой).");
     }
     QMessageBox ask(QMessageBox::Warning, QStringLiteral("Сохранение банка"), what.arg(file),
                     QMessageBox::Save | QMessageBox::Cancel, this);
@@ -1004,15 +1014,13 @@ bool BankPage::showQuestion(int labNumber, const QString &text, int number)
         if (m_works[w].labNumber != labNumber) {
             continue;
         }
-        int found = -1;
+        // The records' number is the place in the file, retired ones counted:
+        // a question's text can stand twice in a work.
+        int found = number >= 1 && number <= static_cast<int>(questions.size()) ? number - 1 : -1;
         for (std::size_t q = 0; q < questions.size() && found < 0; ++q) {
             if (questions[q].text == text) {
                 found = static_cast<int>(q);
             }
-        }
-        // The records' number is the place in the file, retired ones counted.
-        if (found < 0 && number >= 1 && number <= static_cast<int>(questions.size())) {
-            found = number - 1;
         }
         if (found < 0) {
             return false;
@@ -1111,8 +1119,27 @@ void BankPage::chooseImport()
     }
 }
 
+bool BankPage::settleEdits()
+{
+    if (!m_modified) {
+        return true;
+    }
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Банк не сохранён"),
+                    QStringLiteral("Изменения банка вопросов не сохранены. Сохранить их?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setDefaultButton(QMessageBox::Save);
+    ask.button(QMessageBox::Save)->setText(QStringLiteral("Со&хранить"));
+    ask.button(QMessageBox::Discard)->setText(QStringLiteral("&Не сохранять"));
+    const int answer = ask.exec();
+    return answer == QMessageBox::Discard || (answer == QMessageBox::Save && save());
+}
+
 void BankPage::chooseFile()
 {
+    // Another file in place of this one: its edits not lost unasked.
+    if (!settleEdits()) {
+        return;
+    }
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Открыть банк"), QFileInfo(m_path).absolutePath(),
         QStringLiteral("Банк вопросов (*.json);;Все файлы (*)"));

@@ -44,6 +44,9 @@ public:
     // false, nothing written, the edits kept, if the teacher does not
     // write over it.
     bool save();
+    // Unsaved edits: asks whether to save them; false where the teacher
+    // chose to stay with them (or their save failed).
+    bool settleEdits();
     bool saveAs(const QString &path);
     // Moodle XML (.xml) or GIFT questions added to the works they name, each
     // as a new question; what does not fit is listed on the page, and

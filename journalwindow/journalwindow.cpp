@@ -585,12 +585,7 @@ void JournalWindow::closeEvent(QCloseEvent *event)
     // The bank's edits live only in the page until saved.
     if (m_bankPage->isModified()) {
         m_tabs->setCurrentWidget(m_bankPage);
-        QMessageBox ask(QMessageBox::Question, QStringLiteral("Банк не сохранён"),
-                        QStringLiteral("Изменения банка вопросов не сохранены. Сохранить их?"),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-        ask.setDefaultButton(QMessageBox::Save);
-        const int answer = ask.exec();
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !m_bankPage->save())) {
+        if (!m_bankPage->settleEdits()) {
             event->ignore();
             return;
         }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -128,6 +129,7 @@ struct Asked
 {
     QString text; // empty: nothing asked
     bool cancelFirst = false; // the button Enter presses is the one that writes nothing
+    QString discard; // the text of the button that lets the edits go, where there is one
 };
 
 } // namespace
@@ -150,29 +152,36 @@ class TestBankEditor : public QObject
         return found;
     }
 
-    // «Сохранить» pressed, the question it asks answered once it is up, for
-    // at most five seconds.
-    Asked saveAnswering(QMessageBox::StandardButton answer)
+    // A button pressed, the question it asks answered once it is up, and
+    // any dialog after it closed, for at most five seconds.
+    Asked pressAnswering(const char *button, QMessageBox::StandardButton answer)
     {
         Asked asked;
         QTimer answering;
         int tries = 0;
         connect(&answering, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                answering.stop();
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box && asked.text.isEmpty()) {
                 asked.text = box->text() + u'\n' + box->informativeText();
                 asked.cancelFirst = box->defaultButton() == box->button(QMessageBox::Cancel);
+                asked.discard = box->button(QMessageBox::Discard)
+                    ? box->button(QMessageBox::Discard)->text()
+                    : QString();
                 box->button(answer)->click();
+            } else if (modal) {
+                modal->close();
             } else if (++tries > 100) {
                 answering.stop();
-                if (QWidget *modal = QApplication::activeModalWidget()) {
-                    modal->close();
-                }
             }
         });
         answering.start(50);
-        press(child<QPushButton>("saveBank"));
+        press(child<QPushButton>(button));
         return asked;
+    }
+    Asked saveAnswering(QMessageBox::StandardButton answer)
+    {
+        return pressAnswering("saveBank", answer);
     }
 
 private slots:
@@ -372,6 +381,63 @@ private slots:
         QVERIFY2(m_page->statusText().contains(u"не от 6 до 22"_qs),
                  qPrintable(m_page->statusText()));
         QCOMPARE(fileBytes(m_path), m_original);
+        // Said under the list as soon as it is so, not only when saving.
+        QVERIFY(child<QLabel>("workFault")->isVisibleTo(m_page.get()));
+        QVERIFY(child<QLabel>("workFault")->text().contains(u"не от 6 до 22"_qs));
+        press(child<QPushButton>("retireQuestion"));
+        QVERIFY(!child<QLabel>("workFault")->isVisibleTo(m_page.get()));
+    }
+
+    // Another bank opened over unsaved edits: asked first, as on closing.
+    void anotherBankOverEdits_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancelled: the edits stay") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("not saved: on to the file dialog") << int(QMessageBox::Discard) << false;
+        QTest::newRow("saved first") << int(QMessageBox::Save) << true;
+    }
+    void anotherBankOverEdits()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        const int lab = workOfMoreThanSix();
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 2)));
+        const QString edit = u"Какую нейтраль называют глухозаземлённой?"_qs;
+        retype(child<QPlainTextEdit>("questionText"), edit);
+        const Asked asked = pressAnswering("openBank", QMessageBox::StandardButton(answer));
+        QVERIFY2(asked.text.contains(u"не сохранены"_qs), qPrintable(asked.text));
+        QCOMPARE(asked.discard, u"&Не сохранять"_qs);
+        QCOMPARE(fileBytes(m_path) != m_original, written);
+        QCOMPARE(m_page->isModified(), !written);
+        QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(), edit);
+    }
+
+    // Ctrl+S saves from any field of the page, as in an editor.
+    void savedByTheKey()
+    {
+        const int lab = workOfMoreThanSix();
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 2)));
+        auto *text = child<QPlainTextEdit>("questionText");
+        retype(text, u"Какую нейтраль называют глухозаземлённой?"_qs);
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(!m_page->isModified(), qPrintable(m_page->statusText()));
+        QVERIFY(fileBytes(m_path) != m_original);
+    }
+
+    // A question named by its place, as records name it, where its text
+    // stands twice in the work.
+    void aQuestionShownByItsPlace()
+    {
+        const int lab = workOfMoreThanSix();
+        const QString second = questionOf(lab, 2);
+        QVERIFY(m_page->showQuestion(lab, second, 4));
+        QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(), questionOf(lab, 4));
+        QVERIFY(m_page->showQuestion(lab, second, 99));
+        QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(), second);
     }
 
     // With a question before it retired, a broken one is named by its place
