@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -244,6 +245,7 @@ BankPage::BankPage(QWidget *parent) : JournalPage(QStringLiteral("&Банк"), p
     m_preview->setMinimumSize(LabScreen / 4);
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_preview->installEventFilter(this);
+    m_text->installEventFilter(this);
     form->addWidget(previewLabel, row++, 0, 1, 2);
     form->addWidget(m_preview, row++, 0, 1, 2);
     form->setRowStretch(row - 1, 1);
@@ -501,10 +503,13 @@ void BankPage::showCurrent()
     }
     m_text->setPlainText(q ? q->text : QString());
     m_source->setText(q ? q->source : QString());
+    // From their starts: a long text otherwise shows its end.
+    m_source->setCursorPosition(0);
     for (std::size_t f = 0; f < 4; ++f) {
         m_answers[f]->setEnabled(q != nullptr);
         m_rights[f]->setEnabled(q != nullptr);
         m_answers[f]->setText(q ? q->answers[f] : QString());
+        m_answers[f]->setCursorPosition(0);
         m_rights[f]->setChecked(q && q->right == static_cast<int>(f));
     }
     m_retire->setEnabled(q != nullptr);
@@ -527,6 +532,10 @@ void BankPage::edited()
         q->answers[f] = m_answers[f]->text();
     }
     q->source = m_source->text();
+    // A refusal no longer stands once the text it was about is changed.
+    if (m_status->text().startsWith(QStringLiteral("Не сохранено"))) {
+        say({});
+    }
     setModified(true);
     updateItem(m_work, m_question);
     check();
@@ -829,6 +838,13 @@ bool BankPage::eventFilter(QObject *watched, QEvent *event)
     // The preview's room changes with the window and the split.
     if (watched == m_preview && event->type() == QEvent::Resize) {
         fitPreview();
+    }
+    // A question is one paragraph: the test window has no line breaks.
+    if (watched == m_text && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            return true;
+        }
     }
     return JournalPage::eventFilter(watched, event);
 }

@@ -28,11 +28,13 @@ TestDialog::TestDialog(const journal::Entry &entry, QWidget *parent) : QDialog(p
     fact(QStringLiteral("Студент:"), r.student);
     fact(QStringLiteral("Работа:"), journalview::workText(r.work, r.title));
     const qint64 seconds = r.started.secsTo(r.ended);
+    const QString length = seconds >= 60
+        ? QStringLiteral("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60)
+        : QStringLiteral("%1 с").arg(seconds);
     fact(QStringLiteral("Начало и конец:"),
-         QStringLiteral("%1 — %2 (%3 мин %4 с)")
-             .arg(journalview::timeText(r.started), r.ended.toString(QStringLiteral("HH:mm")))
-             .arg(seconds / 60)
-             .arg(seconds % 60));
+         QStringLiteral("%1 — %2 (%3)")
+             .arg(journalview::timeText(r.started), r.ended.toString(QStringLiteral("HH:mm")),
+                  length));
     fact(QStringLiteral("Как закончен:"), journalview::endingText(r.endedBy));
     fact(QStringLiteral("Оценка:"), journalview::gradeText(r.grade));
     fact(QStringLiteral("Верно и неверно:"), QStringLiteral("%1 и %2").arg(r.right).arg(r.wrong));

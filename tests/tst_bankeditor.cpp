@@ -413,6 +413,30 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(), edit);
     }
 
+    // Enter adds no line break the test window could not show; a long
+    // answer shows its start; a refusal goes once its text is changed.
+    void fieldsAsATeacherUsesThem()
+    {
+        const int lab = workOfMoreThanSix();
+        QVERIFY(m_page->showQuestion(lab, questionOf(lab, 2)));
+        auto *text = child<QPlainTextEdit>("questionText");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClick(text, Qt::Key_Enter);
+        QCOMPARE(text->toPlainText(), questionOf(lab, 2));
+        for (int f = 1; f <= 4; ++f) {
+            QCOMPARE(
+                m_page->findChild<QLineEdit *>(QStringLiteral("answer%1").arg(f))->cursorPosition(),
+                0);
+        }
+        retype(child<QLineEdit>("answer4"), QString());
+        press(child<QPushButton>("saveBank"));
+        QVERIFY(m_page->statusText().startsWith(u"Не сохранено"_qs));
+        retype(child<QLineEdit>("answer4"), u"ответ"_qs);
+        QCOMPARE(m_page->statusText(), QString());
+    }
+
     // Ctrl+S saves from any field of the page, as in an editor.
     void savedByTheKey()
     {
