@@ -306,7 +306,7 @@ QString ruleText(Rule rule)
     case Rule::none:
         return QStringLiteral("правила соблюдены");
     case Rule::questionCountOutOfRange:
-        return QStringLiteral("в работе не от %1 до %2 вопросов")
+        return QStringLiteral("в работе должно быть от %1 до %2 вопросов")
             .arg(QuestionsPerBlockMin)
             .arg(QuestionsPerBlockMax);
     case Rule::titleMalformed:

@@ -378,12 +378,12 @@ private slots:
         QVERIFY(m_page->showQuestion(six, questionOf(six, 1)));
         press(child<QPushButton>("retireQuestion"));
         press(child<QPushButton>("saveBank"));
-        QVERIFY2(m_page->statusText().contains(u"не от 6 до 22"_qs),
+        QVERIFY2(m_page->statusText().contains(u"должно быть от 6 до 22 вопросов"_qs),
                  qPrintable(m_page->statusText()));
         QCOMPARE(fileBytes(m_path), m_original);
         // Said under the list as soon as it is so, not only when saving.
         QVERIFY(child<QLabel>("workFault")->isVisibleTo(m_page.get()));
-        QVERIFY(child<QLabel>("workFault")->text().contains(u"не от 6 до 22"_qs));
+        QVERIFY(child<QLabel>("workFault")->text().contains(u"должно быть от 6 до 22 вопросов"_qs));
         press(child<QPushButton>("retireQuestion"));
         QVERIFY(!child<QLabel>("workFault")->isVisibleTo(m_page.get()));
     }
