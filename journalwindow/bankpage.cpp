@@ -684,7 +684,12 @@ void BankPage::check()
     // Each field in a question sound but for it.
     bank::BankQuestion one = sound();
     one.text = real.text;
-    QString textFault = faultOf(bank::questionFault(one, bank::CitedDocuments));
+    const bank::Rule textRule = bank::questionFault(one, bank::CitedDocuments);
+    QString textFault = faultOf(textRule);
+    // How far off, where it is a matter of length.
+    if (textRule == bank::Rule::questionTooShort || textRule == bank::Rule::questionTooLong) {
+        textFault += QStringLiteral(" (сейчас %1)").arg(q->text.size());
+    }
 
     one = sound();
     one.answers.field[0] = real.answers.field[0];
@@ -698,16 +703,21 @@ void BankPage::check()
             shown[static_cast<std::size_t>(next++)] = f;
         }
     }
-    answerFaults[static_cast<std::size_t>(q->right)]
-        = faultOf(bank::questionFault(one, bank::CitedDocuments));
+    const auto answerFault = [&](int at) {
+        const bank::Rule rule = bank::questionFault(one, bank::CitedDocuments);
+        return rule == bank::Rule::answerTooLong ? faultOf(rule)
+                + QStringLiteral(" (сейчас %1)")
+                      .arg(q->answers[static_cast<std::size_t>(at)].size())
+                                                 : faultOf(rule);
+    };
+    answerFaults[static_cast<std::size_t>(q->right)] = answerFault(q->right);
     for (std::size_t f = 1; f < 4; ++f) {
         one = sound();
         if (rightSound) {
             one.answers.field[0] = real.answers.field[0];
         }
         one.answers.field[1] = real.answers.field[f];
-        answerFaults[static_cast<std::size_t>(shown[f])]
-            = faultOf(bank::questionFault(one, bank::CitedDocuments));
+        answerFaults[static_cast<std::size_t>(shown[f])] = answerFault(shown[f]);
     }
 
     one = sound();

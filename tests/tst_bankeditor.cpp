@@ -288,7 +288,9 @@ private slots:
         QTest::newRow("a wrong answer equal to the right one")
             << u"answer2"_qs << right << 1 << u"совпадает с правильным"_qs;
         QTest::newRow("a question too short")
-            << u"questionText"_qs << u"Что это?"_qs << -1 << u"короче 20"_qs;
+            << u"questionText"_qs << u"Что это?"_qs << -1 << u"короче 20 знаков (сейчас 8)"_qs;
+        QTest::newRow("an answer too long")
+            << u"answer2"_qs << QString(123, u'и') << 1 << u"длиннее 122 знаков (сейчас 123)"_qs;
         QTest::newRow("a question too long to fit the box")
             << u"questionText"_qs << (QString(26, u'Ш') + u' ').repeated(6).trimmed() + u'?' << -1
             << u"не помещается в поле вопроса"_qs;
