@@ -225,41 +225,35 @@ void setInUse(std::shared_ptr<const Bank> bank)
     chosen.store(bank.get(), std::memory_order_release);
 }
 
-const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,
-                                  bool *known, bool *missing)
+std::array<const Bank *, 2> banksOf(const QString &bankId)
 {
     const Bank &file = inUse();
     const Bank &built = compiled();
-    // The file first: a file made from the compiled bank keeps its id, and
-    // its revision 1 is the compiled text.
-    const Bank *banks[2] = {nullptr, nullptr};
     if (bankId.isEmpty()) {
-        banks[0] = &built;
-    } else {
-        banks[0] = !file.isCompiled() && bankId == file.id() ? &file : nullptr;
-        banks[1] = bankId == built.id() ? &built : nullptr;
+        return {&built, nullptr};
     }
+    return {!file.isCompiled() && bankId == file.id() ? &file : nullptr,
+            bankId == built.id() ? &built : nullptr};
+}
+
+const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,
+                                  bool *missing)
+{
     const int asked = std::max(revision, 1);
     bool has = false;
     bool placed = false;
-    for (const Bank *b : banks) {
+    for (const Bank *b : banksOf(bankId)) {
         if (!b) {
             continue;
         }
         has = true;
         placed = placed || (place >= 1 && place <= b->placeCount(labNumber));
         if (const BankQuestion *q = b->version(labNumber, place, asked)) {
-            if (known) {
-                *known = true;
-            }
             if (missing) {
                 *missing = false;
             }
             return q;
         }
-    }
-    if (known) {
-        *known = has;
     }
     if (missing) {
         *missing = has && !placed;

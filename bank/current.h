@@ -124,13 +124,18 @@ const Bank &inUse();
 // reading by the one before is not left with a bank destroyed.
 void setInUse(std::shared_ptr<const Bank> bank);
 
-// The question a record names, as it was asked: by the bank of that id this
-// program has (the bank file in use, then the compiled bank; no id is the
-// compiled bank's), at that place and revision (0 for the compiled bank's
-// records: 1). Null where the program cannot tell; then *known says whether
-// it has the bank at all, and *missing whether that bank lacks the place.
+// The banks of that id this program has: the bank file in use, then the
+// compiled bank (a file made from the compiled bank keeps its id, and its
+// revision 1 is the compiled text); no id is the compiled bank's. Null for
+// one it has not; both null for a bank it does not have.
+std::array<const Bank *, 2> banksOf(const QString &bankId);
+
+// The question a record names, as it was asked: by the banks of that id, at
+// that place and revision (0 for the compiled bank's records: 1). Null
+// where the program cannot tell; then *missing says whether a bank of that
+// id lacks the place.
 const BankQuestion *askedQuestion(const QString &bankId, int labNumber, int place, int revision,
-                                  bool *known = nullptr, bool *missing = nullptr);
+                                  bool *missing = nullptr);
 
 // The id a bank is first given: a name-based UUID (version 5) of its texts,
 // so that the compiled bank has the same id in every build of the same

@@ -18,18 +18,12 @@ namespace journal {
 
 namespace {
 
-// The bank a record was asked from, where this program has it: the
-// compiled one, or the bank file in use, of the same id.
+// The bank a record was asked from, where this program has it: the bank
+// file in use of that id, else the compiled bank of that id.
 const bank::Bank *bankOf(const Record &record)
 {
-    if (!record.bankId.isEmpty() && !bank::inUse().isCompiled()
-        && record.bankId == bank::inUse().id()) {
-        return &bank::inUse();
-    }
-    if (record.bankId.isEmpty() || record.bankId == bank::compiled().id()) {
-        return &bank::compiled();
-    }
-    return nullptr;
+    const auto banks = bank::banksOf(record.bankId);
+    return banks[0] ? banks[0] : banks[1];
 }
 
 // The question as it was asked, or null when this program cannot tell: a
@@ -38,7 +32,7 @@ const bank::Bank *bankOf(const Record &record)
 const bank::BankQuestion *questionAt(const Record &record, const Question &q,
                                      bool *missing = nullptr)
 {
-    return bank::askedQuestion(record.bankId, q.work, q.number, q.revision, nullptr, missing);
+    return bank::askedQuestion(record.bankId, q.work, q.number, q.revision, missing);
 }
 
 bool isAnswerOf(const bank::BankQuestion &question, const QString &answer)
@@ -196,7 +190,7 @@ QStringList checkRecord(const Record &r)
         bool missing = false;
         const bank::BankQuestion *question = questionAt(r, q, &missing);
         if (!question) {
-            const int latest = from->isCompiled() ? 1 : from->revision(q.work, q.number);
+            const int latest = from->revision(q.work, q.number);
             if (!missing && from->isCompiled()) {
                 // A file made from the compiled bank keeps its id.
                 reasons << QStringLiteral("%1: ред. %2 — из файла банка, которого у программы "
