@@ -6,12 +6,16 @@
 #include "commandline.h"
 
 #include "bank/bank.h"
+#include "bank/current.h"
 #include "bank/records.h"
 #include "journal/reader.h"
 #include "journal/record.h"
 
 #include <QTimeZone>
 
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace records {
@@ -62,6 +66,40 @@ inline journal::Record make(const QString &student, int work, const QDateTime &s
     r.grade = marks.size() == 6 ? commandline::gradeFor(r.right) : QString();
     r.ended = started.addSecs(static_cast<qint64>(marks.size()) * 10 + 2);
     return r;
+}
+
+// The compiled bank's works with one question rewritten as a department's
+// file has it: revision 2, its answers new where given, its first form kept
+// in the file where keepFirst.
+inline std::vector<bank::WorkText>
+rewritten(int work, int number, const std::string &text,
+          const std::optional<std::array<std::string, 4>> &answers, bool keepFirst)
+{
+    std::vector<bank::WorkText> works = bank::compiled().works();
+    for (bank::WorkText &w : works) {
+        if (w.labNumber == work) {
+            bank::QuestionText &q = w.questions[static_cast<std::size_t>(number - 1)];
+            if (keepFirst) {
+                q.earlier.push_back({q.revision, q.text, q.answers, q.source});
+            }
+            q.text = text;
+            if (answers) {
+                q.answers = *answers;
+            }
+            q.revision = 2;
+        }
+    }
+    return works;
+}
+
+// A record as a bank file's test writes it: the bank's id, each question at
+// revision 1.
+inline void askedFrom(journal::Record &r, const QString &bankId)
+{
+    r.bankId = bankId;
+    for (journal::Question &q : r.questions) {
+        q.revision = 1;
+    }
 }
 
 inline std::vector<journal::Entry> entries(const std::vector<journal::Record> &records)

@@ -481,26 +481,16 @@ private slots:
     {
         QFETCH(int, revision);
         QFETCH(QString, shown);
-        std::vector<bank::WorkText> works = bank::compiled().works();
-        std::string oldRight;
-        for (bank::WorkText &w : works) {
-            if (w.labNumber == 9) {
-                bank::QuestionText &q = w.questions[2];
-                oldRight = q.answers[0];
-                q.earlier.push_back({1, q.text, q.answers, q.source});
-                q.text = "Переписанный кафедрой вопрос о пыли?";
-                q.answers = {"новый верный", "неверный 1", "неверный 2", "неверный 3"};
-                q.revision = 2;
-            }
-        }
-        bank::setInUse(bank::Bank::make(bank::compiled().id(), std::move(works)));
+        const std::string oldRight(bank::compiled().find(9)->questions[2].answers.field[0]);
+        bank::setInUse(bank::Bank::make(
+            bank::compiled().id(),
+            records::rewritten(9, 3, "Переписанный кафедрой вопрос о пыли?",
+                               {{"новый верный", "неверный 1", "неверный 2", "неверный 3"}},
+                               true)));
         const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
         journal::Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9,
                                           records::at(12, 15, 10), {1, 1, 1, 1, 1, 0});
-        r.bankId = bank::compiled().id();
-        for (journal::Question &q : r.questions) {
-            q.revision = 1;
-        }
+        records::askedFrom(r, bank::compiled().id());
         r.questions[2].revision = revision;
         r.questions[2].answer
             = revision == 2 ? QStringLiteral("новый верный") : QString::fromStdString(oldRight);
@@ -648,17 +638,11 @@ private slots:
             QVERIFY(page->isModified());
             QVERIFY(page->save());
         } else {
-            std::vector<bank::WorkText> works = bank::compiled().works();
-            for (bank::WorkText &w : works) {
-                if (w.labNumber == 9) {
-                    bank::QuestionText &q = w.questions[0];
-                    q.earlier.push_back({1, q.text, q.answers, q.source});
-                    q.text = rewritten.toStdString();
-                    q.revision = 2;
-                }
-            }
-            QVERIFY(
-                bank::saveBankFile(*bank::Bank::make(bank::compiled().id(), works), path, nullptr));
+            QVERIFY(bank::saveBankFile(
+                *bank::Bank::make(
+                    bank::compiled().id(),
+                    records::rewritten(9, 1, rewritten.toStdString(), std::nullopt, true)),
+                path, nullptr));
             QTest::keyClick(&window, Qt::Key_F5);
         }
         QVERIFY(loaded.wait(20000));

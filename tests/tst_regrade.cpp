@@ -162,25 +162,16 @@ private slots:
         QFETCH(int, keyMark);
         QFETCH(QString, reason);
         // Work 9's third question rewritten in the department's file.
-        std::vector<bank::WorkText> works = bank::compiled().works();
-        for (bank::WorkText &w : works) {
-            if (w.labNumber == 9) {
-                bank::QuestionText &q = w.questions[2];
-                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
-                q.answers = {"новый верный ответ", "первый неверный", "второй неверный",
-                             "третий неверный"};
-                q.revision = 2;
-            }
-        }
-        bank::setInUse(bank::Bank::make(QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d"),
-                                        std::move(works)));
+        bank::setInUse(bank::Bank::make(
+            QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d"),
+            records::rewritten(
+                9, 3, "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?",
+                {{"новый верный ответ", "первый неверный", "второй неверный", "третий неверный"}},
+                false)));
         const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
         Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
                                  {1, 1, 1, 1, 1, 0});
-        r.bankId = bankId;
-        for (journal::Question &q : r.questions) {
-            q.revision = 1;
-        }
+        records::askedFrom(r, bankId);
         r.questions[2].revision = revision;
         r.questions[2].answer = QStringLiteral("новый верный ответ");
         if (forgedCount) {
@@ -286,31 +277,19 @@ private slots:
         QFETCH(bool, newAnswer);
         QFETCH(int, keyMark);
         QFETCH(QString, reason);
-        std::vector<bank::WorkText> works = bank::compiled().works();
-        std::string oldRight;
-        for (bank::WorkText &w : works) {
-            if (w.labNumber == 9) {
-                bank::QuestionText &q = w.questions[2];
-                oldRight = q.answers[0];
-                if (keepEarlier) {
-                    q.earlier.push_back({1, q.text, q.answers, q.source});
-                }
-                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
-                q.answers = {"новый верный ответ", "первый неверный", "второй неверный",
-                             "третий неверный"};
-                q.revision = 2;
-            }
-        }
+        const std::string oldRight(bank::compiled().find(9)->questions[2].answers.field[0]);
         const QString id = compiledId ? bank::compiled().id()
                                       : QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
-        bank::setInUse(bank::Bank::make(id, std::move(works)));
+        bank::setInUse(bank::Bank::make(
+            id,
+            records::rewritten(
+                9, 3, "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?",
+                {{"новый верный ответ", "первый неверный", "второй неверный", "третий неверный"}},
+                keepEarlier)));
         const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
         Record r = records::make(QStringLiteral("Иванов Иван, ИБ-21"), 9, records::at(12, 15, 10),
                                  {1, 1, 1, 1, 1, 0});
-        r.bankId = id;
-        for (journal::Question &q : r.questions) {
-            q.revision = 1;
-        }
+        records::askedFrom(r, id);
         r.questions[2].revision = revision;
         r.questions[2].answer
             = newAnswer ? QStringLiteral("новый верный ответ") : QString::fromStdString(oldRight);
@@ -333,25 +312,18 @@ private slots:
     // with the text it was asked in.
     void aRewrittenQuestionsFiguresApart()
     {
-        std::vector<bank::WorkText> works = bank::compiled().works();
-        for (bank::WorkText &w : works) {
-            if (w.labNumber == 9) {
-                w.questions[2].text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
-                w.questions[2].revision = 2;
-            }
-        }
         const QString id = QStringLiteral("6f1c2b0e-9a7d-4c3b-8e21-5d4f3a2b1c0d");
-        bank::setInUse(bank::Bank::make(id, std::move(works)));
+        bank::setInUse(bank::Bank::make(
+            id,
+            records::rewritten(9, 3, "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?",
+                               std::nullopt, false)));
         const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
         std::vector<Record> all;
         for (int i = 0; i < 4; ++i) {
             Record r = records::make(QStringLiteral("Студент %1, ИБ-21").arg(i), 9,
                                      records::at(12, 15, 10 + i), {1, 1, 1, 1, 1, 0});
             if (i >= 2) {
-                r.bankId = id;
-                for (journal::Question &q : r.questions) {
-                    q.revision = 1;
-                }
+                records::askedFrom(r, id);
                 r.questions[2].revision = 2;
             }
             all.push_back(r);
@@ -516,27 +488,18 @@ private slots:
     // the tests that asked it so, not in those that asked the new one.
     void aFormCancelledApart()
     {
-        std::vector<bank::WorkText> works = bank::compiled().works();
-        for (bank::WorkText &w : works) {
-            if (w.labNumber == 9) {
-                bank::QuestionText &q = w.questions[2];
-                q.earlier.push_back({1, q.text, q.answers, q.source});
-                q.text = "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?";
-                q.answers = {"новый верный", "неверный 1", "неверный 2", "неверный 3"};
-                q.revision = 2;
-            }
-        }
-        bank::setInUse(bank::Bank::make(bank::compiled().id(), std::move(works)));
+        bank::setInUse(bank::Bank::make(
+            bank::compiled().id(),
+            records::rewritten(9, 3, "Переписанный кафедрой вопрос о пыли в воздухе рабочей зоны?",
+                               {{"новый верный", "неверный 1", "неверный 2", "неверный 3"}},
+                               true)));
         const auto restore = qScopeGuard([] { bank::setInUse(nullptr); });
         std::vector<Record> all;
         for (int revision = 1; revision <= 2; ++revision) {
             // Question 3 answered wrong, the others right: «Хорошо».
             Record r = records::make(QStringLiteral("ред. %1").arg(revision), 9,
                                      records::at(12, 1, 9 + revision), {1, 1, 0, 1, 1, 1});
-            r.bankId = bank::compiled().id();
-            for (journal::Question &q : r.questions) {
-                q.revision = 1;
-            }
+            records::askedFrom(r, bank::compiled().id());
             r.questions[2].revision = revision;
             if (revision == 2) {
                 r.questions[2].answer = QStringLiteral("неверный 2");
